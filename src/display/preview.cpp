@@ -1,0 +1,105 @@
+#include "display/preview.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "pages/page_store.h"
+
+namespace lg {
+
+int32_t texturePowerOfTwo(int32_t n) {
+    int32_t p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
+// Entries derived channel by channel on the packed word; the top byte of every scheme
+// colour is 0, so no channel borrows from its neighbour.
+void dotPattern(uint32_t f, int32_t scheme, uint32_t b[16]) {
+    const uint32_t h = (f >> 1) & 0x7F7F7F7Fu;
+    const uint32_t q = (f >> 2) & 0x3F3F3F3Fu;
+    const uint32_t t = ((f & 0xFCFCFCFCu) * 3) >> 2;
+    const uint32_t e = ((f & 0xF8F8F8F8u) * 3) >> 3;
+    switch (scheme) {
+        case 0: {
+            const uint32_t p[16] = {q, h, q, 0, h, f, h, 0, q, h, q, 0, 0, 0, 0, 0};
+            std::memcpy(b, p, sizeof p);
+            break;
+        }
+        case 1: {
+            const uint32_t p[16] = {e, t, e, 0, t, f, t, 0, e, t, e, 0, 0, 0, 0, 0};
+            std::memcpy(b, p, sizeof p);
+            break;
+        }
+        case 2: {
+            const uint32_t p[16] = {q, h, h, q, h, f, f, h, h, f, f, h, q, h, h, q};
+            std::memcpy(b, p, sizeof p);
+            break;
+        }
+        default:
+            for (int i = 0; i < 16; ++i) b[i] = f;
+            break;
+    }
+}
+
+void buildTexelBuffer(Lumagrid& app) {
+    const int32_t xres = app.settings.xres;
+    const int32_t yres = app.settings.yres;
+    const uint32_t n = app.settings.numcolors;
+    const uint32_t* scheme = app.display.schemes[app.editor.colorscheme & 3];
+
+    // One block per index, rebuilt only when a scheme changes. Indices at or above
+    // numcolors (never on a valid page) show as the brightest colour. Blocks 256 and 257
+    // are the stencil checker.
+    uint32_t* blocks = app.display.blocks;
+    const int32_t key = app.editor.drawingscheme * 4 + (app.editor.colorscheme & 3);
+    if (app.display.blockskey != key) {
+        for (uint32_t i = 0; i < n; ++i) dotPattern(scheme[i], app.editor.drawingscheme, blocks + 16 * i);
+        for (uint32_t i = n; i < 256; ++i) std::memcpy(blocks + 16 * i, blocks + 16 * (n - 1), 64);
+        for (int k = 0; k < 16; ++k) {
+            blocks[256 * 16 + k] = CHECKER_FIRST;
+            blocks[257 * 16 + k] = CHECKER_SECOND;
+        }
+        app.display.blockskey = key;
+    }
+    const bool stencil = app.editor.stencilmode;
+    const uint32_t stencilcolor = app.settings.stencilcolor;
+
+    const uint8_t* dots = currentDots(app);
+    const size_t stride = size_t(xres) * 4;
+    uint32_t* row = app.display.texels;
+    for (int32_t y = 0; y < yres; ++y, row += 4 * stride) {
+        const uint8_t* line = dots + size_t(y) * size_t(xres);
+        for (int32_t x = 0; x < xres; ++x) {
+            const uint32_t i = line[x];
+            const uint32_t* b = (stencil && i == stencilcolor) ? blocks + 16 * (256 + ((x ^ y) & 1))
+                                                               : blocks + 16 * i;
+            uint32_t* t = row + 4 * size_t(x);
+            std::memcpy(t, b, 16);
+            std::memcpy(t + stride, b + 4, 16);
+            std::memcpy(t + 2 * stride, b + 8, 16);
+            std::memcpy(t + 3 * stride, b + 12, 16);
+        }
+    }
+}
+
+void formatWindowTitle(const Lumagrid& app, int32_t t, char (&title)[256]) {
+    if (((t >> 5) & 255) < 24) {
+        std::snprintf(title, sizeof title, "=Lumagrid=   (right mouse button for help/menu)");
+        return;
+    }
+    const PageStore& s = app.store;
+    const EditorState& e = app.editor;
+    const int dot = currentDots(app)[size_t(e.cursory) * size_t(app.settings.xres) + size_t(e.cursorx)];
+    std::snprintf(title, sizeof title,
+                  "=Lumagrid=   (page:%d/%d (active:%d/%d)   x:%d y:%d c:%d   drawcolor:%d)",
+                  s.currentpage + 1, s.pagecount, s.firstactive + 1, s.lastactive + 1, e.cursorx + 1,
+                  e.cursory + 1, dot + 1, e.drawcolor + 1);
+}
+
+float cursorGrey(int32_t t) {
+    return static_cast<float>(std::fabs(std::sin(double((t >> 3) & 255) * 6.2831853 / 255)));
+}
+
+}  // namespace lg

@@ -1,0 +1,49 @@
+#include "pages/undo.h"
+
+#include <cstring>
+
+namespace lg {
+namespace {
+
+uint8_t* slot(const UndoHistory& h, size_t pagesize, int32_t k) { return h.ring + size_t(k) * pagesize; }
+
+// Slots 1..31 move down to 0..30; the oldest state is gone.
+void dropOldest(UndoHistory& h, size_t pagesize) {
+    std::memmove(h.ring, h.ring + pagesize, pagesize * (UNDO_SLOTS - 1));
+    h.undopos -= 1;
+    h.undotop -= 1;
+}
+
+}  // namespace
+
+void saveUndoSnapshot(Lumagrid& app) {
+    StoredPage& page = app.store.pages[app.store.currentpage];
+    UndoHistory& h = page.history;
+    const size_t size = app.store.pagesize;
+    if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);
+    h.undopos += 1;
+    h.undotop = h.undopos;
+    std::memcpy(slot(h, size, h.undopos), page.dots, size);
+}
+
+void undo(Lumagrid& app) {
+    StoredPage& page = app.store.pages[app.store.currentpage];
+    UndoHistory& h = page.history;
+    const size_t size = app.store.pagesize;
+    if (h.undopos < 0) return;
+    if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);
+    std::memcpy(slot(h, size, h.undopos + 1), page.dots, size);
+    if (h.undopos + 1 > h.undotop) h.undotop = h.undopos + 1;
+    std::memcpy(page.dots, slot(h, size, h.undopos), size);
+    h.undopos -= 1;
+}
+
+void redo(Lumagrid& app) {
+    StoredPage& page = app.store.pages[app.store.currentpage];
+    UndoHistory& h = page.history;
+    if (h.undopos + 1 >= h.undotop) return;
+    h.undopos += 1;
+    std::memcpy(page.dots, slot(h, app.store.pagesize, h.undopos + 1), app.store.pagesize);
+}
+
+}  // namespace lg
