@@ -89,6 +89,20 @@ struct DialogService {
     void* user = nullptr;
 };
 
+// Decodes picture files. Pixels come as 0x00BBGGRR (red in the low byte), 0xFFFFFFFF for
+// a pixel that cannot be read (or is transparent); column x from the left, row y from the top.
+struct DecodedPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    void* handle = nullptr;
+};
+struct PictureDecoder {
+    bool (*load)(void* user, const char* path, DecodedPicture* picture) = nullptr;
+    uint32_t (*pixel)(void* user, const DecodedPicture* picture, int32_t x, int32_t y) = nullptr;
+    void (*release)(void* user, DecodedPicture* picture) = nullptr;
+    void* user = nullptr;
+};
+
 struct Lumagrid {
     Settings settings;
     EditorState editor;
@@ -96,6 +110,7 @@ struct Lumagrid {
     DisplayTables display;
     WindowService window;
     DialogService dialogs;
+    PictureDecoder picture;
 };
 
 enum class StartupResult { Ok, BadSize, BadColors, TooLarge, OutOfMemory };
