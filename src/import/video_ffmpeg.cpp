@@ -229,15 +229,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     auto* v = new (std::nothrow) Video;
     if (!v) return VideoOpenResult::NoStream;
 
-    const AVStream* st = nullptr;
     int64_t length = 0;
     VideoOpenResult result = openStream(*v, path, false);
     if (result == VideoOpenResult::Ok) {
-        st = v->format->streams[v->stream];
-        length = st->nb_frames;
-        if (length <= 0) {
-            // Matroska, WebM and others keep no frame count: count on a second instance, so
-            // this one stays at the start without relying on seeking.
+        length = v->format->streams[v->stream]->nb_frames;
+        // Matroska, WebM and others keep no frame count, and a count that the file's bytes
+        // cannot hold comes from a damaged header: count the frames on a second instance,
+        // so this one stays at the start without relying on seeking.
+        const int64_t bytes = avio_size(v->format->pb);
+        if (length <= 0 || (bytes >= 0 && length > bytes)) {
             Video counter;
             result = openStream(counter, path, true);
             if (result == VideoOpenResult::Ok) length = countSlots(counter);

@@ -8,10 +8,11 @@ namespace lg {
 
 // The source reads the first video stream in file order, skipping cover pictures attached to
 // audio files. Its length is the container's frame count where the container records one,
-// otherwise open decodes the stream once to count its frames. A frame is anything the decoder
+// otherwise open decodes the stream once to count its frames (which costs a second decode). A frame is anything the decoder
 // delivers; a packet it rejects, or a frame of another size than the stream's, also takes up
 // one position and its fetch fails. Frames are numbered in decoding order, timestamps play no
-// part.
+// part. A recorded count larger than the file has bytes is not believed; the frames are
+// counted instead.
 //   open: NoStream when the file cannot be read as a local media file or holds no video
 //     stream; NoDecoder when no decoder exists for it, its size is unknown, zero or above
 //     2^26 pixels, or the decoder cannot be opened. On failure *handle is null.

@@ -182,15 +182,18 @@ INSTANTIATE_TEST_SUITE_P(Formats, LosslessVideo,
 struct LossyFormat {
     const char* name;
     const char* encoder;
+    int width;
+    int height;
     const char* args;
 };
 
-// B-frames keep frames inside the decoder until the end of the file; the MKV needs counting.
+// B-frames keep frames inside the decoder until the end of the file; the MKV and WebM files
+// need counting; the WebM has odd sides, so its chroma planes are rounded up.
 constexpr LossyFormat LOSSY[] = {
-    {"h264.mp4", "libx264", "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
-    {"h264.mkv", "libx264", "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
-    {"divx.avi", "mpeg4", "-c:v mpeg4 -vtag DX50 -bf 2 -q:v 2"},
-    {"vp8.webm", "libvpx", "-c:v libvpx -b:v 1M -auto-alt-ref 1 -lag-in-frames 16"},
+    {"h264.mp4", "libx264", 128, 32, "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
+    {"h264.mkv", "libx264", 128, 32, "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
+    {"divx.avi", "mpeg4", 128, 32, "-c:v mpeg4 -vtag DX50 -bf 2 -q:v 2"},
+    {"vp8.webm", "libvpx", 129, 33, "-c:v libvpx -pix_fmt yuv420p -b:v 1M -auto-alt-ref 1 -lag-in-frames 16"},
 };
 
 class LossyVideo : public VideoSource, public ::testing::WithParamInterface<LossyFormat> {};
@@ -198,19 +201,22 @@ class LossyVideo : public VideoSource, public ::testing::WithParamInterface<Loss
 TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
     const LossyFormat format = GetParam();
     if (!haveEncoder(format.encoder)) GTEST_SKIP() << format.encoder << " is not available";
-    const Clip clip{128, 32, 50, true};
-    const std::string path = makeVideo(format.name, clip, format.args);
+    const int w = format.width;
+    const int h = format.height;
+    const std::string path = makeVideo(format.name, Clip{w, h, 50, true}, format.args);
     ASSERT_FALSE(path.empty());
 
     ASSERT_EQ(open(path), lg::VideoOpenResult::Ok);
-    EXPECT_EQ(info.width, 128);
-    EXPECT_EQ(info.height, 32);
+    EXPECT_EQ(info.width, w);
+    EXPECT_EQ(info.height, h);
     ASSERT_EQ(info.length, 50);
 
     // Rows away from the edge between the halves, where chroma subsampling blurs.
-    constexpr int ROWS[] = {2, 12, 19, 29};
-    const auto distance = [](uint32_t a, uint32_t b, int shift) { return std::abs(int(a >> shift & 255) - int(b >> shift & 255)); };
-    std::vector<uint32_t> pixels(128 * 32);
+    const int rows[] = {1, h / 4, h * 3 / 4, h - 2};
+    const auto distance = [](uint32_t a, uint32_t b, int shift) {
+        return std::abs(int(a >> shift & 255) - int(b >> shift & 255));
+    };
+    std::vector<uint32_t> pixels(size_t(w) * h);
     for (int position = 1; position < 50; ++position) {
         ASSERT_TRUE(source.fetch(handle, position, pixels.data())) << "position " << position;
         // Each channel near its value, and no other frame nearer than this one.
@@ -218,18 +224,18 @@ TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
         int best = INT32_MAX;
         for (int k = 0; k < 50; ++k) {
             int sum = 0;
-            for (const int y : ROWS) {
-                const uint32_t got = pixels[size_t(y) * 128 + 64];
-                for (const int shift : {16, 8, 0}) sum += distance(got, halvesPixel(k, 0, y, 32), shift);
+            for (const int y : rows) {
+                const uint32_t got = pixels[size_t(y) * w + w / 2];
+                for (const int shift : {16, 8, 0}) sum += distance(got, halvesPixel(k, 0, y, h), shift);
             }
             if (sum < best) best = sum, nearest = k;
         }
         EXPECT_EQ(nearest, position);
-        for (const int y : ROWS) {
-            const uint32_t got = pixels[size_t(y) * 128 + 64];
+        for (const int y : rows) {
+            const uint32_t got = pixels[size_t(y) * w + w / 2];
             EXPECT_EQ(got >> 24, 0u);
             for (const int shift : {16, 8, 0}) {
-                EXPECT_LE(distance(got, halvesPixel(position, 0, y, 32), shift), 12)
+                EXPECT_LE(distance(got, halvesPixel(position, 0, y, h), shift), 12)
                     << "position " << position << " row " << y << " channel shift " << shift;
             }
         }
@@ -326,6 +332,15 @@ TEST_F(VideoSource, TruncatedFileGivesItsFramesThenFailsWithoutHanging) {
         source.close(handle);
         handle = nullptr;
     }
+}
+
+TEST_F(VideoSource, FrameCountBeyondWhatTheFileHoldsIsCountedInstead) {
+    const std::string path = makeVideo("claims.avi", Clip{16, 8, 5, false}, "-c:v png -pix_fmt rgb24");
+    ASSERT_FALSE(path.empty());
+    // The main header's total frames (after tag, size and four other fields) says 2^31 - 1.
+    patchFile(path, "avih", 0, 24, std::string("\xff\xff\xff\x7f", 4));
+    ASSERT_EQ(open(path), lg::VideoOpenResult::Ok);
+    EXPECT_EQ(info.length, 5);
 }
 
 TEST_F(VideoSource, RelativePathWithAColonNamesAFile) {
