@@ -337,8 +337,10 @@ TEST_F(VideoSource, TruncatedFileGivesItsFramesThenFailsWithoutHanging) {
 TEST_F(VideoSource, FrameCountBeyondWhatTheFileHoldsIsCountedInstead) {
     const std::string path = makeVideo("claims.avi", Clip{16, 8, 5, false}, "-c:v png -pix_fmt rgb24");
     ASSERT_FALSE(path.empty());
-    // The main header's total frames (after tag, size and four other fields) says 2^31 - 1.
-    patchFile(path, "avih", 0, 24, std::string("\xff\xff\xff\x7f", 4));
+    // The main header's total frames and the stream header's length both say 2^31 - 1.
+    const std::string most("\xff\xff\xff\x7f", 4);
+    patchFile(path, "avih", 0, 24, most);  // after tag, size and four fields
+    patchFile(path, "strh", 0, 40, most);  // after tag, size and eight fields
     ASSERT_EQ(open(path), lg::VideoOpenResult::Ok);
     EXPECT_EQ(info.length, 5);
 }
