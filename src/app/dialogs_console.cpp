@@ -19,14 +19,18 @@ std::FILE* output(void* user) {
 
 enum class Line { Read, TooLong, End };
 
-// One line without its line end into `line` (PATH_BUFFER bytes). A longer line is consumed
-// whole and reported as TooLong; a last line without a line end still counts.
+// A path line and the carriage return of a Windows line end.
+constexpr size_t LINE_BUFFER = PATH_BUFFER + 1;
+
+// One line without its line end into `line` (LINE_BUFFER bytes). A line of more than
+// PATH_BUFFER - 1 characters is consumed whole and reported as TooLong; a last line without
+// a line end still counts.
 Line readLine(std::FILE* in, char* line) {
     size_t length = 0;
     bool tooLong = false;
     int c;
     while ((c = std::getc(in)) != EOF && c != '\n') {
-        if (length < PATH_BUFFER - 1) {
+        if (length < LINE_BUFFER - 1) {
             line[length++] = char(c);
         } else {
             tooLong = true;
@@ -35,7 +39,7 @@ Line readLine(std::FILE* in, char* line) {
     if (c == EOF && length == 0 && !tooLong) return Line::End;
     if (length > 0 && line[length - 1] == '\r') --length;
     line[length] = '\0';
-    return tooLong ? Line::TooLong : Line::Read;
+    return tooLong || length > PATH_BUFFER - 1 ? Line::TooLong : Line::Read;
 }
 
 // Reads the path line after the prompt; false for a cancel (reported when not plain).
@@ -66,7 +70,7 @@ bool askOpenPath(void* user, const FileFilter* filters, int count, char* path) {
         std::fprintf(out, "%s%s %s", i ? ", " : "", filters[i].label, filters[i].pattern);
     }
     std::fputs(")\n", out);
-    char line[PATH_BUFFER];
+    char line[LINE_BUFFER];
     if (!readPath(input(user), out, line)) return false;
     switch (checkOpenPath(line)) {
         case OpenPathCheck::Ok:
@@ -91,7 +95,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
     std::fprintf(out, "Save as (%s %s", filter.label, filter.pattern);
     if (defaultext && *defaultext) std::fprintf(out, ", default extension .%s", defaultext);
     std::fputs(")\n", out);
-    char line[PATH_BUFFER];
+    char line[LINE_BUFFER];
     if (!readPath(in, out, line)) return false;
     char final[PATH_BUFFER];
     if (!completeSavePath(line, defaultext, final)) {
@@ -105,7 +109,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
     if (pathExists(final)) {
         std::fprintf(out, "%s already exists. Replace it? [y/N] ", final);
         std::fflush(out);
-        char answer[PATH_BUFFER];
+        char answer[LINE_BUFFER];
         if (readLine(in, answer) != Line::Read || (answer[0] != 'y' && answer[0] != 'Y')) {
             std::fputs("Cancelled.\n", out);
             return false;
