@@ -202,6 +202,12 @@ void showError(void*, const char* text, const char* title) {
     gchar* shownTitle = g_utf8_make_valid(title, -1);
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", shownText);
     gtk_window_set_title(GTK_WINDOW(box), shownTitle);
+    // GTK 3 message boxes show no icon of their own any more; an error box needs its one.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(icon);
     g_free(shownText);
     g_free(shownTitle);
     gtk_dialog_run(GTK_DIALOG(box));
