@@ -104,12 +104,15 @@ void accept(const char* chosen, char* path) {
     g_free(folder);
 }
 
-// A modal message over `parent`: `before`, the display form of `path`, `after`.
-GtkWidget* boxOver(GtkWidget* parent, GtkMessageType type, GtkButtonsType buttons, const char* before, const char* path,
-                   const char* after) {
+// A path as the user reads it, in quotes.
+std::string quoted(const char* path) {
     gchar* shown = g_filename_display_name(path);
-    const std::string text = std::string(before) + shown + after;
+    std::string text = std::string("“") + shown + "”";
     g_free(shown);
+    return text;
+}
+
+GtkWidget* newBox(GtkWidget* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
     return gtk_message_dialog_new(GTK_WINDOW(parent), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
                                   buttons, "%s", text.c_str());
 }
@@ -120,13 +123,11 @@ int runBox(GtkWidget* box) {
     return response;
 }
 
-void refuse(GtkWidget* parent, const char* before, const char* path, const char* after) {
-    runBox(boxOver(parent, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, before, path, after));
-}
+void refuse(GtkWidget* parent, const std::string& text) { runBox(newBox(parent, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, text)); }
 
 bool confirmReplace(GtkWidget* parent, const char* path) {
-    GtkWidget* box = boxOver(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "A file named “", path,
-                             "” already exists. Do you want to replace it?");
+    GtkWidget* box = newBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                            "A file named " + quoted(path) + " already exists. Do you want to replace it?");
     gtk_window_set_title(GTK_WINDOW(box), "Confirm Save As");
     gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
     // Keeping the old file is the safe answer to a stray Return.
@@ -134,7 +135,7 @@ bool confirmReplace(GtkWidget* parent, const char* path) {
     return runBox(box) == GTK_RESPONSE_ACCEPT;
 }
 
-constexpr const char* TOO_LONG = "” is longer than 1023 characters.";
+constexpr const char* TOO_LONG = "The path is longer than 1023 characters.";
 
 bool askOpenPath(void*, const FileFilter* filters, int count, char* path) {
     if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path);
@@ -152,13 +153,13 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path) {
                 chosen = true;
                 break;
             case OpenPathCheck::TooLong:
-                refuse(dialog, "The path “", name, TOO_LONG);
+                refuse(dialog, TOO_LONG);
                 break;
             case OpenPathCheck::Missing:
-                refuse(dialog, "“", name, "” does not exist.");
+                refuse(dialog, quoted(name) + " does not exist.");
                 break;
             case OpenPathCheck::Folder:
-                refuse(dialog, "“", name, "” is a folder.");
+                refuse(dialog, quoted(name) + " is a folder.");
                 break;
         }
         g_free(name);
@@ -182,9 +183,9 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
         if (!name) continue;
         char final[PATH_BUFFER];
         if (!completeSavePath(name, defaultext, final)) {
-            refuse(dialog, "The path “", name, TOO_LONG);
+            refuse(dialog, TOO_LONG);
         } else if (isFolder(final)) {
-            refuse(dialog, "“", final, "” is a folder.");
+            refuse(dialog, quoted(final) + " is a folder.");
         } else if (!pathExists(final) || confirmReplace(dialog, final)) {
             accept(final, path);
             chosen = true;
