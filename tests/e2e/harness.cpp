@@ -526,8 +526,31 @@ bool Editor::capture(Image& image) {
 void Editor::focus() {
     Display* d = xDisplay();
     lastXError = 0;
-    XSetInputFocus(d, window_, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(d, keyTarget_ ? keyTarget_ : window_, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+}
+
+testing::AssertionResult Editor::waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout) {
+    Display* d = xDisplay();
+    auto lookup = [&] {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        found = 0;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            pid_t p;
+            lastXError = 0;
+            if (children[i] == window_ || !XGetWindowAttributes(d, children[i], &a) || lastXError ||
+                a.map_state != IsViewable || (windowPid(d, children[i], p) && p != pid_)) {
+                continue;
+            }
+            if (windowName(d, children[i]) == name) found = children[i];
+        }
+        if (children) XFree(children);
+        return found != 0;
+    };
+    return poll(lookup, [&] { return "a window titled \"" + name + "\""; }, timeout);
 }
 
 void Editor::key(unsigned long keysym) {

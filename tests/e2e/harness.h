@@ -106,7 +106,12 @@ public:
     void moveTo(int x, int y);           // window coordinates
     void button(unsigned button, bool down);
     void park();  // pointer off the window
-    void focus();
+    void focus();  // on the key target
+
+    // Another viewable top-level window of this editor (a dialog), titled exactly `name`.
+    testing::AssertionResult waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout = TIMEOUT);
+    // Where keys go from now on: a window from waitForWindowNamed, or 0 for the editor's.
+    void setKeyTarget(XWindow target) { keyTarget_ = target; }
 
 private:
     void pump();
@@ -118,6 +123,7 @@ private:
     std::string out_, err_;
     std::optional<ExitStatus> status_;
     XWindow window_ = 0;
+    XWindow keyTarget_ = 0;
 };
 
 // The keysym of a character as the editor's keyboard callback sees it.
