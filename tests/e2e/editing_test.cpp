@@ -1,6 +1,10 @@
 // Editing in the real window: keys, mouse, menu and zoom, each checked against the picture
 // and the title the editor shows afterwards.
+#include <set>
+#include <thread>
+
 #include "app/commands.h"
+#include "display/preview.h"
 #include "harness.h"
 
 namespace e2e {
@@ -203,6 +207,13 @@ TEST(Menu, EntriesRunTheCommandOfTheKeyInTheirLabel) {
     s.key('n');
     ASSERT_TRUE(s.waitForPicture());
     EXPECT_TRUE(s.waitForStatusLine());
+
+    // Playback steps through the active range on its own, between input events.
+    ASSERT_TRUE(s.chooseMenuEntry(35, 'm'));  // "Playback Animation 'm'"
+    for (const char* page : {"page:1/2 ", "page:2/2 ", "page:1/2 "}) {
+        EXPECT_TRUE(s.editor.waitForTitleMatching(
+            [&](const std::string& title) { return title.find(page) != std::string::npos; }, page));
+    }
 }
 
 TEST(Zoom, PlusDoublesTheWindowAndMinusHalvesIt) {
@@ -211,6 +222,24 @@ TEST(Zoom, PlusDoublesTheWindowAndMinusHalvesIt) {
     s.key('+');
     ASSERT_TRUE(s.editor.waitForSize(1026, 258));
     s.resized(1026, 258);
+    // Zoomed, the texture is filtered linearly: pixels blend neighbouring texels into
+    // colours that no texel has.
+    lg::buildTexelBuffer(s.model);
+    const uint32_t* texels = s.model.display.texels;
+    const std::set<uint32_t> texelColours(texels, texels + 16 * 128 * 32);
+    std::set<uint32_t> blends;
+    Image image;
+    ASSERT_TRUE(s.editor.waitForSize(1026, 258));
+    for (const auto deadline = Clock::now() + TIMEOUT; blends.size() < 3 && Clock::now() < deadline;
+         std::this_thread::sleep_for(Millis(10))) {
+        if (!s.editor.capture(image) || image.width != 1026) continue;
+        for (int r = 0; r < 200; ++r) {
+            for (int c = 0; c < 400; ++c) {  // left of the cursor frame
+                if (!texelColours.count(image.at(c, r))) blends.insert(image.at(c, r));
+            }
+        }
+    }
+    EXPECT_GE(blends.size(), 3u) << "the zoomed picture shows only texel colours";
     // The mouse maps through the new size: (300, 100) is dot (37, 12).
     s.click(300, 100);
     s.park();
