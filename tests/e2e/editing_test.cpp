@@ -1,5 +1,6 @@
 // Editing in the real window: keys, mouse, menu and zoom, each checked against the picture
 // and the title the editor shows afterwards.
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -184,6 +185,41 @@ TEST(Editing, PageKeysAppendFlipInsertCopyAndDeletePages) {
     s.key('v');
     ASSERT_TRUE(s.waitForPicture());
     EXPECT_TRUE(s.editor.waitForTitle(status("page:1/1 (active:1/1)", 8, 8, 1, 2)));
+}
+
+TEST(Preview, CursorFrameIsAPulsingGreyBoxAroundTheCursorDot) {
+    Session s;
+    ASSERT_TRUE(s.editor.waitForWindow());
+    for (int move = 0; move < 2; ++move) {
+        if (move == 1) {
+            s.special(KEY_LEFT);
+            s.special(KEY_UP);
+            s.special(KEY_UP);
+            ASSERT_TRUE(s.waitForPicture());
+        }
+        SCOPED_TRACE("cursor at dot " + std::to_string(s.model.editor.cursorx) + "," +
+                     std::to_string(s.model.editor.cursory));
+        // Over one pulse (1024 ms) the frame's grey runs from black to white and back.
+        int brightest = -1, darkest = 256;
+        Image image;
+        for (const auto deadline = Clock::now() + Millis(3000);
+             (brightest < 0xC0 || darkest > 0x40) && Clock::now() < deadline; std::this_thread::sleep_for(Millis(5))) {
+            ASSERT_TRUE(s.editor.capture(image));
+            const std::vector<Pixel> frame = differingPixels(image, s.model);
+            for (const Pixel& p : frame) {
+                ASSERT_TRUE(nearCursorFrame(p.c, p.r, s.model)) << "pixel " << p.c << "," << p.r;
+                ASSERT_EQ(p.colour, (p.colour & 0xFF) * 0x010101u) << "not grey at pixel " << p.c << "," << p.r;
+            }
+            // Each side is 5 pixels long; at a dim moment some sides merge into the dark gap.
+            if (frame.size() >= 10) {
+                const int grey = int(frame.front().colour & 0xFF);
+                brightest = std::max(brightest, grey);
+                darkest = std::min(darkest, grey);
+            }
+        }
+        EXPECT_GE(brightest, 0xC0);
+        EXPECT_LE(darkest, 0x40);
+    }
 }
 
 TEST(Menu, EntriesRunTheCommandOfTheKeyInTheirLabel) {

@@ -247,23 +247,6 @@ std::string hex(uint32_t v) {
     return buf;
 }
 
-// The pulsing frame is a line loop around the cursor dot in projection units (0..4*xres-1
-// across the window's width, 0..4*yres-1 up its height); a one-pixel line lights pixels
-// whose centres lie within half a pixel of it, so 1.5 pixels is a safe band.
-bool nearCursorFrame(int c, int r, int width, int height, const lg::Lumagrid& m) {
-    const double sx = double(width) / (4.0 * m.settings.xres - 1);
-    const double sy = double(height) / (4.0 * m.settings.yres - 1);
-    const int cx = m.editor.cursorx;
-    const int cy = m.settings.yres - m.editor.cursory;
-    const double left = (4.0 * cx - 1) * sx, right = (4.0 * cx + 4) * sx;
-    const double top = height - 4.0 * cy * sy, bottom = height - (4.0 * cy - 5) * sy;
-    const double px = c + 0.5, py = r + 0.5;
-    constexpr double band = 1.5;
-    if (px < left - band || px > right + band || py < top - band || py > bottom + band) return false;
-    return std::fabs(px - left) <= band || std::fabs(px - right) <= band || std::fabs(py - top) <= band ||
-           std::fabs(py - bottom) <= band;
-}
-
 }  // namespace
 
 Display* xDisplay() { return theServer().display; }
@@ -619,29 +602,64 @@ unsigned long keysymOfSpecial(int key) {
 
 // ---- Comparison ----
 
-testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model) {
+// The pulsing frame is a line loop around the cursor dot in projection units (0..4*xres-1
+// across the window's width, 0..4*yres-1 up its height); a one-pixel line lights pixels
+// whose centres lie within half a pixel of it, so 1.5 pixels is a safe band.
+bool nearCursorFrame(int c, int r, const lg::Lumagrid& m) {
+    const int width = 4 * m.settings.xres + 1, height = 4 * m.settings.yres + 1;
+    const double sx = double(width) / (4.0 * m.settings.xres - 1);
+    const double sy = double(height) / (4.0 * m.settings.yres - 1);
+    const int cx = m.editor.cursorx;
+    const int cy = m.settings.yres - m.editor.cursory;
+    const double left = (4.0 * cx - 1) * sx, right = (4.0 * cx + 4) * sx;
+    const double top = height - 4.0 * cy * sy, bottom = height - (4.0 * cy - 5) * sy;
+    const double px = c + 0.5, py = r + 0.5;
+    constexpr double band = 1.5;
+    if (px < left - band || px > right + band || py < top - band || py > bottom + band) return false;
+    return std::fabs(px - left) <= band || std::fabs(px - right) <= band || std::fabs(py - top) <= band ||
+           std::fabs(py - bottom) <= band;
+}
+
+namespace {
+
+// What the texel image puts at window pixel (c, r) at the start size.
+uint32_t expectedPixel(const lg::Lumagrid& model, int c, int r) {
     const int xres = model.settings.xres, yres = model.settings.yres;
-    const int width = 4 * xres + 1, height = 4 * yres + 1;
-    if (image.width != width || image.height != height) {
-        return testing::AssertionFailure() << "capture is " << image.width << "x" << image.height << ", expected "
-                                           << width << "x" << height;
-    }
+    if (c < 1 || r >= 4 * yres) return 0;
+    return model.display.texels[size_t(r) * size_t(4 * xres) + size_t(c - 1)] & 0xFFFFFF;
+}
+
+testing::AssertionResult startSize(const Image& image, const lg::Lumagrid& model) {
+    const int width = 4 * model.settings.xres + 1, height = 4 * model.settings.yres + 1;
+    if (image.width == width && image.height == height) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "capture is " << image.width << "x" << image.height << ", expected " << width
+                                       << "x" << height;
+}
+
+}  // namespace
+
+std::vector<Pixel> differingPixels(const Image& image, lg::Lumagrid& model) {
+    std::vector<Pixel> pixels;
+    if (!startSize(image, model)) return pixels;
     lg::buildTexelBuffer(model);
-    const uint32_t* texels = model.display.texels;
+    for (int r = 0; r < image.height; ++r) {
+        for (int c = 0; c < image.width; ++c) {
+            if (image.at(c, r) != expectedPixel(model, c, r)) pixels.push_back({c, r, image.at(c, r)});
+        }
+    }
+    return pixels;
+}
+
+testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model) {
+    if (auto size = startSize(image, model); !size) return size;
     size_t wrong = 0;
     std::ostringstream first;
-    for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < width; ++c) {
-            if (nearCursorFrame(c, r, width, height, model)) continue;
-            const bool covered = c >= 1 && r < height - 1;
-            const uint32_t expected = covered ? texels[size_t(r) * size_t(4 * xres) + size_t(c - 1)] & 0xFFFFFF : 0;
-            const uint32_t actual = image.at(c, r);
-            if (actual == expected) continue;
-            if (++wrong <= 5) {
-                first << "\n  pixel (" << c << "," << r << ")";
-                if (covered) first << " dot (" << (c - 1) / 4 << "," << r / 4 << ")";
-                first << ": expected " << hex(expected) << ", shows " << hex(actual);
-            }
+    for (const Pixel& p : differingPixels(image, model)) {
+        if (nearCursorFrame(p.c, p.r, model)) continue;
+        if (++wrong <= 5) {
+            first << "\n  pixel (" << p.c << "," << p.r << ")";
+            if (p.c >= 1 && p.r < image.height - 1) first << " dot (" << (p.c - 1) / 4 << "," << p.r / 4 << ")";
+            first << ": expected " << hex(expectedPixel(model, p.c, p.r)) << ", shows " << hex(p.colour);
         }
     }
     if (wrong == 0) return testing::AssertionSuccess();

@@ -137,6 +137,17 @@ unsigned long keysymOfSpecial(int key);
 // touch (around model's cursor) are left out.
 testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model);
 
+// Whether window pixel (c, r) lies where the cursor frame around model's cursor can be
+// drawn, at the start size.
+bool nearCursorFrame(int c, int r, const lg::Lumagrid& model);
+
+struct Pixel {
+    int c, r;
+    uint32_t colour;
+};
+// Every pixel of a start-size capture that is not what the texel image puts there.
+std::vector<Pixel> differingPixels(const Image& image, lg::Lumagrid& model);
+
 // The editor and a core instance with the same settings, driven in lockstep: each action
 // is sent to the window as X input and applied to the model through the same handler the
 // editor's callback calls, so the model says what the window must show.
