@@ -195,8 +195,8 @@ TEST(Preview, CursorFrameIsAPulsingGreyBoxAroundTheCursorDot) {
             s.special(KEY_LEFT);
             s.special(KEY_UP);
             s.special(KEY_UP);
-            ASSERT_TRUE(s.waitForPicture());
         }
+        ASSERT_TRUE(s.waitForPicture());
         SCOPED_TRACE("cursor at dot " + std::to_string(s.model.editor.cursorx) + "," +
                      std::to_string(s.model.editor.cursory));
         // Over one pulse (1024 ms) the frame's grey runs from black to white and back.

@@ -74,8 +74,9 @@ public:
     XWindow window() const { return window_; }
 
     // Finds the window, moves it to (WINDOW_X, WINDOW_Y), waits until it is viewable there,
-    // has been drawn (a display pass has set its title) and holds the keyboard focus, and
-    // parks the pointer off it.
+    // a display pass has run (it sets the title) and it holds the keyboard focus, and parks
+    // the pointer off it. The pass may not have reached the screen yet: compare pictures
+    // with Session::waitForPicture, which polls.
     testing::AssertionResult waitForWindow(Millis timeout = TIMEOUT);
 
     // Standard streams. What the editor wrote so far (drained without blocking).
