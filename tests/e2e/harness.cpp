@@ -96,7 +96,7 @@ struct XServer {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             std::fprintf(stderr, "e2e: pipe failed\n");
-            std::abort();
+            std::exit(1);
         }
         const std::string fd = std::to_string(fds[1]);
         pid = spawn({"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x1600x24", "-nolisten", "tcp",
@@ -118,21 +118,21 @@ struct XServer {
         if (number.find('\n') == std::string::npos) {
             std::fprintf(stderr, "e2e: Xvfb did not report a display (is the xvfb package installed?)\n");
             stop();
-            std::abort();
+            std::exit(1);
         }
         name = ":" + number.substr(0, number.find('\n'));
         display = XOpenDisplay(name.c_str());
         if (!display) {
             std::fprintf(stderr, "e2e: cannot open Xvfb display %s\n", name.c_str());
             stop();
-            std::abort();
+            std::exit(1);
         }
         XSetErrorHandler(recordXError);
         int event, error, major, minor;
         if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
             std::fprintf(stderr, "e2e: Xvfb has no XTEST extension\n");
             stop();
-            std::abort();
+            std::exit(1);
         }
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
         XSync(display, False);
