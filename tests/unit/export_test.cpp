@@ -19,7 +19,7 @@ using lgtest::App;
 using lgtest::FakeDialogs;
 using lgtest::readAll;
 using lgtest::ScratchDir;
-using lgtest::settingsOf;
+using lgtest::settings;
 
 struct Export {
     App app;
@@ -31,7 +31,7 @@ struct Export {
             app->store.currentpage = app->store.pagecount - 1;
             lg::advancePage(app);
         }
-        std::copy(dots.begin(), dots.end(), app.page(p));
+        std::copy(dots.begin(), dots.end(), app.dots(p));
     }
     void range(int32_t first, int32_t last) {
         app->store.firstactive = first;
@@ -57,7 +57,7 @@ TEST(ExportDialog, FilterAndDefaultExtensionPerCommand) {
         {ExportKind::TxtPicture, "TXT", "*.txt", "txt"},   {ExportKind::FontPerPage, "DMDF", "*.dmdf", "dmdf"},
         {ExportKind::FontAllPages, "DMDF", "*.dmdf", "dmdf"},
     };
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     for (const Case& c : cases) {
         e.dialogs.savePath.clear();  // cancel
         EXPECT_EQ(lg::exportActiveRange(e.app, c.kind), ExportResult::Cancelled);
@@ -68,7 +68,7 @@ TEST(ExportDialog, FilterAndDefaultExtensionPerCommand) {
 }
 
 TEST(ExportPgm, ExactBytesOnBothScales) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     e.setPage(0, {0, 3});
     ASSERT_EQ(e.save(ExportKind::PgmPreview, "p.pgm"), ExportResult::Written);
     EXPECT_EQ(e.file("p.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n51\n255\n");
@@ -76,13 +76,13 @@ TEST(ExportPgm, ExactBytesOnBothScales) {
     ASSERT_EQ(e.save(ExportKind::PgmLinear, "l.pgm"), ExportResult::Written);
     EXPECT_EQ(e.file("l.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n85\n255\n");
 
-    Export one(settingsOf(2, 1, 1));
+    Export one(settings(2, 1, 1));
     ASSERT_EQ(one.save(ExportKind::PgmLinear, "one.pgm"), ExportResult::Written);
     EXPECT_EQ(one.file("one.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
 }
 
 TEST(ExportTxt, PagesWithAnEmptyLineBetweenNeverNumbered) {
-    Export e(settingsOf(3, 2, 16));
+    Export e(settings(3, 2, 16));
     e.setPage(0, {0, 1, 2, 2, 1, 0});
     e.setPage(1, {0, 0, 0, 1, 1, 1});
     e.setPage(2, {12, 0, 15, 9, 10, 0});
@@ -94,7 +94,7 @@ TEST(ExportTxt, PagesWithAnEmptyLineBetweenNeverNumbered) {
 
 // 19 x 5 dots give 1 x 1 cells: glyph g is dot g.
 TEST(ExportFont, SingleFrameCellsCutFromThePage) {
-    Export e(settingsOf(19, 5));
+    Export e(settings(19, 5));
     std::vector<uint8_t> dots(95);
     for (size_t i = 0; i < dots.size(); ++i) dots[i] = uint8_t(i % 4);
     e.setPage(0, dots);
@@ -120,14 +120,14 @@ TEST(ExportFont, FileSizes) {
         {128, 4, ExportKind::FontPerPage, 204},
     };
     for (const Case& c : cases) {
-        Export e(settingsOf(c.x, c.y));
+        Export e(settings(c.x, c.y));
         ASSERT_EQ(e.save(c.kind, "f.dmdf"), ExportResult::Written);
         EXPECT_EQ(e.file("f.dmdf").size(), c.size) << c.x << "x" << c.y;
     }
 }
 
 TEST(ExportFont, AllPagesOnePagePerGlyphRestTransparent) {
-    Export e(settingsOf(3, 2));
+    Export e(settings(3, 2));
     e.setPage(0, {0, 1, 2, 3, 2, 1});
     e.setPage(1, {3, 3, 3, 0, 0, 0});
     e.range(0, 1);
@@ -140,7 +140,7 @@ TEST(ExportFont, AllPagesOnePagePerGlyphRestTransparent) {
 }
 
 TEST(ExportFont, NinetyFivePagesPerFileNumberedFromTheFirst) {
-    Export e(settingsOf(1, 1));
+    Export e(settings(1, 1));
     for (int32_t p = 0; p < 210; ++p) e.setPage(p, {uint8_t(p >= 200 ? 3 : 0)});
     e.range(10, 209);
     ASSERT_EQ(e.save(ExportKind::FontAllPages, "f.dmdf"), ExportResult::Written);
@@ -151,7 +151,7 @@ TEST(ExportFont, NinetyFivePagesPerFileNumberedFromTheFirst) {
 }
 
 TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     for (int32_t p = 0; p < 6; ++p) e.setPage(p, {uint8_t(p % 4), 0});
     e.range(4, 4);
     for (ExportKind kind : {ExportKind::PgmPreview, ExportKind::TxtPicture, ExportKind::FontPerPage, ExportKind::FontAllPages})
@@ -167,7 +167,7 @@ TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
 }
 
 TEST(ExportNumbering, EmptyRangeWritesNothingAfterTheDialog) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     e.setPage(1, {0, 0});
     e.range(1, 0);
     EXPECT_EQ(e.save(ExportKind::PgmPreview, "p.pgm"), ExportResult::EmptyRange);
@@ -180,18 +180,18 @@ TEST(ExportFont, CellsOver255DotsRefusedWithABox) {
     const Case cases[] = {{256, 2, ExportKind::FontAllPages}, {2, 256, ExportKind::FontAllPages},
                           {19 * 256, 5, ExportKind::FontPerPage}, {19, 5 * 256, ExportKind::FontPerPage}};
     for (const Case& c : cases) {
-        Export e(settingsOf(c.x, c.y));
+        Export e(settings(c.x, c.y));
         EXPECT_EQ(e.save(c.kind, "f.dmdf"), ExportResult::TooLarge);
         EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
                                         {"Save", "DMDF fonts hold at most 255 x 255 dots per glyph"}}));
         EXPECT_TRUE(e.dir.names().empty());
     }
-    Export fits(settingsOf(19 * 255, 5 * 255));
+    Export fits(settings(19 * 255, 5 * 255));
     EXPECT_EQ(fits.save(ExportKind::FontPerPage, "f.dmdf"), ExportResult::Written);
 }
 
 TEST(ExportFailure, MissingFolderShowsTheSaveBox) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     const std::string path = e.dir.file("gone/p.pgm");
     e.dialogs.savePath = path;
     EXPECT_EQ(lg::exportActiveRange(e.app, ExportKind::PgmPreview), ExportResult::Failed);
@@ -201,7 +201,7 @@ TEST(ExportFailure, MissingFolderShowsTheSaveBox) {
 // The second numbered name is taken by a folder: the first file stays, the third is never
 // written, and no temporary file is left behind.
 TEST(ExportFailure, StopsAtTheFileThatFailsKeepingEarlierOnes) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     for (int32_t p = 0; p < 3; ++p) e.setPage(p, {0, 0});
     e.range(0, 2);
     std::filesystem::create_directory(e.dir.file("p000001.pgm"));
@@ -215,7 +215,7 @@ TEST(ExportFailure, StopsAtTheFileThatFailsKeepingEarlierOnes) {
 // A write that fails part way (here the file size limit stands in for a full disk) leaves
 // the old file as it was.
 TEST(ExportFailure, FailedWriteKeepsTheOldFile) {
-    Export e(settingsOf(128, 32));
+    Export e(settings(128, 32));
     lgtest::writeAll(e.dir.file("old.pgm"), "precious");
     rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -234,7 +234,7 @@ TEST(ExportFailure, FailedWriteKeepsTheOldFile) {
 }
 
 TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
-    Export e(settingsOf(2, 1));
+    Export e(settings(2, 1));
     lgtest::writeAll(e.dir.file("real.txt"), "old");
     std::filesystem::permissions(e.dir.file("real.txt"), std::filesystem::perms(0640));
     std::filesystem::create_symlink(e.dir.file("real.txt"), e.dir.file("link.txt"));

@@ -1,5 +1,4 @@
-// Shared pieces of the file tests: a state built from settings, fake dialogs and picture
-// decoder, and a scratch folder.
+// Shared pieces of the file tests: fake dialogs and picture decoder, and a scratch folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,35 +14,15 @@
 #include <vector>
 
 #include "app/lumagrid.h"
+#include "test_app.h"
 
 namespace lgtest {
 
-inline lg::Settings settingsOf(int32_t xres, int32_t yres, uint32_t numcolors = 4, uint32_t darkest = 20,
-                               uint32_t stencil = 1) {
-    lg::Settings s;
-    s.xres = xres;
-    s.yres = yres;
-    s.numcolors = numcolors;
-    s.darkestpercent = darkest;
-    s.stencilcolor = stencil;
-    return s;
-}
-
-// A state of its own for each test.
-struct App {
-    lg::Lumagrid app;
-    explicit App(const lg::Settings& s = lg::Settings{}) {
-        EXPECT_EQ(lg::createLumagrid(app, s), lg::StartupResult::Ok);
-    }
-    ~App() { lg::destroyLumagrid(app); }
-    App(const App&) = delete;
-    App& operator=(const App&) = delete;
-    lg::Lumagrid* operator->() { return &app; }
+// A core instance that also stands for its state, with the dots of any page at hand.
+struct App : TestApp {
+    using TestApp::TestApp;
     operator lg::Lumagrid&() { return app; }
-    uint8_t* page(int32_t p) { return app.store.pages[p].dots; }
-    std::vector<uint8_t> pageVector(int32_t p) {
-        return std::vector<uint8_t>(page(p), page(p) + app.store.pagesize);
-    }
+    uint8_t* dots(int32_t p) { return app.store.pages[p].dots; }
 };
 
 // Dialogs that answer with preset paths and record what they were asked and shown.

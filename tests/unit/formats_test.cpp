@@ -11,7 +11,7 @@
 namespace {
 
 using lgtest::App;
-using lgtest::settingsOf;
+using lgtest::settings;
 
 TEST(DmdfLevel, QuartersOfBrightnessAndTheStencil) {
     App app;
@@ -151,7 +151,7 @@ TEST(PgmLinearValue, EvenlySpreadAndSafeForOneColour) {
     App four;
     const uint32_t expected[] = {0, 85, 170, 255};
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lg::pgmLinearValue(four, i), expected[i]);
-    App one(settingsOf(2, 2, 1));
+    App one(settings(2, 2, 1));
     EXPECT_EQ(lg::pgmLinearValue(one, 0), 0u);
 }
 

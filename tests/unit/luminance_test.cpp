@@ -13,7 +13,7 @@ namespace {
 
 using lg::DitherMode;
 using lgtest::App;
-using lgtest::settingsOf;
+using lgtest::settings;
 
 // A grid of the app's size holding values.
 struct Grid {
@@ -49,9 +49,9 @@ TEST(Quantize, DefaultThresholds) {
 // ditherIntoPage works from a table built per call; it must agree with the rule everywhere,
 // also where levels coincide (many colours, or a darkest level of 100 %).
 TEST(Quantize, PageConversionAgreesWithTheRule) {
-    const std::pair<uint32_t, uint32_t> settings[] = {{4, 20}, {2, 0}, {3, 50}, {16, 20}, {256, 20}, {4, 100}, {1, 20}};
-    for (auto [n, darkest] : settings) {
-        App app(settingsOf(270, 1, n, darkest, 0));
+    const std::pair<uint32_t, uint32_t> cases[] = {{4, 20}, {2, 0}, {3, 50}, {16, 20}, {256, 20}, {4, 100}, {1, 20}};
+    for (auto [n, darkest] : cases) {
+        App app(settings(270, 1, n, darkest, 0));
         std::vector<int32_t> values;
         for (int32_t l = -7; l < 263; ++l) values.push_back(l);
         const auto page = dither(app, values, DitherMode::None);
@@ -115,7 +115,7 @@ TEST(Ordered, StepByColourCount) {
 }
 
 TEST(Ordered, Grey51LightsTheTopQuarterOfTheMatrix) {
-    App app(settingsOf(16, 16));
+    App app(settings(16, 16));
     const auto page = dither(app, std::vector<int32_t>(256, 51), DitherMode::Ordered);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -126,7 +126,7 @@ TEST(Ordered, Grey51LightsTheTopQuarterOfTheMatrix) {
 // Frame 9 at dot (0, 0): m = Bayer[1][1] XOR 9 = 25, so the offset is -6 and 74 is the
 // first luminance that reaches index 1 (threshold 67); frame 0 there has offset -31.
 TEST(Ordered, FrameNumberMovesThePattern) {
-    App app(settingsOf(1, 1));
+    App app(settings(1, 1));
     EXPECT_EQ(dither(app, {74}, DitherMode::Ordered, 9)[0], 1);
     EXPECT_EQ(dither(app, {73}, DitherMode::Ordered, 9)[0], 0);
     EXPECT_EQ(dither(app, {74}, DitherMode::Ordered, 0)[0], 0);
@@ -137,18 +137,18 @@ TEST(Ordered, FrameNumberMovesThePattern) {
 // With 16 colours the step is 4: offsets run from -7 to 8. The sum is clamped to 255 before
 // quantizing, which matters when the top levels coincide (all at 255 for a darkest 100 %).
 TEST(Ordered, StepAndClamp) {
-    App sixteen(settingsOf(8, 1, 16, 20));
+    App sixteen(settings(8, 1, 16, 20));
     std::vector<int32_t> row(8, 100);
     const auto page = dither(sixteen, row, DitherMode::Ordered);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(page[x], lg::quantize(sixteen, 100 + (lg::BAYER[0][x] - 31) / 4)) << x;
 
-    App flat(settingsOf(4, 1, 4, 100));
+    App flat(settings(4, 1, 4, 100));
     EXPECT_EQ(dither(flat, {300, 300, INT32_MAX, -9}, DitherMode::Ordered), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(dither(flat, {300, 300, INT32_MAX, -9}, DitherMode::None), (std::vector<uint8_t>{3, 3, 3, 0}));
 }
 
 TEST(AllModes, OneColourGivesZeroEverywhere) {
-    App app(settingsOf(5, 3, 1));
+    App app(settings(5, 3, 1));
     const std::vector<int32_t> values = {-100, 0, 51, 255, 9999, 3, 7, 200, 100, 1, INT32_MAX, INT32_MIN, 5, 6, 7};
     for (DitherMode mode : {DitherMode::None, DitherMode::Ordered, DitherMode::Stucki})
         EXPECT_EQ(dither(app, values, mode), std::vector<uint8_t>(15, 0));
@@ -158,7 +158,7 @@ TEST(AllModes, OneColourGivesZeroEverywhere) {
 // the middle dot of the top row pushed out (the dots that receive them push nothing further
 // for e = +-20; for e = 42 the receivers' own errors of 8 push on).
 TEST(Stucki, SharesTruncatePerPosition) {
-    App app(settingsOf(5, 3, 1));
+    App app(settings(5, 3, 1));
     struct Case { int32_t e; std::vector<int32_t> delta; };
     const Case cases[] = {
         {20, {0, 0, 20, 3, 1, /**/ 0, 1, 3, 1, 0, /**/ 0, 0, 1, 0, 0}},
@@ -176,7 +176,7 @@ TEST(Stucki, SharesTruncatePerPosition) {
 }
 
 TEST(Stucki, ExactLevelsPassThroughUnchanged) {
-    App app(settingsOf(9, 7));
+    App app(settings(9, 7));
     for (uint32_t k = 0; k < 4; ++k) {
         const int32_t level = int32_t(lg::levelLuminance(app, k));
         EXPECT_EQ(dither(app, std::vector<int32_t>(63, level), DitherMode::Stucki), std::vector<uint8_t>(63, uint8_t(k)));
@@ -207,7 +207,7 @@ TEST(Stucki, MatchesTheRulesOnEveryBorder) {
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 3}, {4, 5}, {5, 4}, {17, 9}};
     for (auto [w, h] : sizes) {
         for (uint32_t n : {2u, 4u, 16u}) {
-            App app(settingsOf(w, h, n));
+            App app(settings(w, h, n));
             std::vector<int32_t> values(size_t(w * h));
             for (int32_t& v : values) v = int32_t(random() % 400) - 70;
             std::vector<int32_t> expectedGrid = values, grid;
@@ -221,7 +221,7 @@ TEST(Stucki, MatchesTheRulesOnEveryBorder) {
 
 // Samples at the ends of the 32-bit range push errors that would overflow; they saturate.
 TEST(Stucki, ExtremeSamplesStayInRange) {
-    App app(settingsOf(6, 4));
+    App app(settings(6, 4));
     std::vector<int32_t> values(24, INT32_MAX);
     for (size_t i = 0; i < values.size(); i += 2) values[i] = INT32_MIN;
     for (uint8_t c : dither(app, values, DitherMode::Stucki)) EXPECT_LT(c, 4);
