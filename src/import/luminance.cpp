@@ -58,7 +58,39 @@ inline void push(int32_t& v, int32_t share) {
     if (__builtin_add_overflow(v, share, &v)) v = share < 0 ? INT32_MIN : INT32_MAX;
 }
 
+// Every share is at most 8/42 of the error, which always fits 32 bits.
+struct Shares {
+    int32_t by[9];  // indexed by weight: 1, 2, 4, 8
+};
+inline Shares sharesOf(int64_t e) {
+    Shares s;
+    s.by[1] = int32_t(e / STUCKI_DIVISOR);
+    s.by[2] = int32_t(e * 2 / STUCKI_DIVISOR);
+    s.by[4] = int32_t(e * 4 / STUCKI_DIVISOR);
+    s.by[8] = int32_t(e * 8 / STUCKI_DIVISOR);
+    return s;
+}
+
+// The shares for the two rows below; those that would fall outside the grid are dropped.
+inline void pushBelow(int32_t* const rows[3], int32_t x, int32_t xres, const Shares& s) {
+    constexpr int FIRST_BELOW = 2;  // STUCKI lists the taps of row y first
+    if (rows[2] && x >= 2 && x + 2 < xres) {
+#pragma GCC unroll 10
+        for (int i = FIRST_BELOW; i < 12; ++i) push(rows[STUCKI[i].dy][x + STUCKI[i].dx], s.by[STUCKI[i].weight]);
+        return;
+    }
+    for (int i = FIRST_BELOW; i < 12; ++i) {
+        const int32_t xx = x + STUCKI[i].dx;
+        if (xx < 0 || xx >= xres || !rows[STUCKI[i].dy]) continue;
+        push(rows[STUCKI[i].dy][xx], s.by[STUCKI[i].weight]);
+    }
+}
+
+// The two dots to the right of the current one are carried in registers: each dot's
+// value depends on the error of the one before it, and a round trip through memory would
+// lengthen that chain.
 void stuckiAll(const Lumagrid& app, const LevelTable& t, int32_t* grid, uint8_t* page) {
+    static_assert(STUCKI[0].dx == 1 && STUCKI[0].dy == 0 && STUCKI[1].dx == 2 && STUCKI[1].dy == 0);
     const int32_t xres = app.settings.xres;
     const int32_t yres = app.settings.yres;
     for (int32_t y = 0; y < yres; ++y) {
@@ -66,31 +98,24 @@ void stuckiAll(const Lumagrid& app, const LevelTable& t, int32_t* grid, uint8_t*
         rows[0] = grid + size_t(y) * size_t(xres);
         rows[1] = y + 1 < yres ? rows[0] + xres : nullptr;
         rows[2] = y + 2 < yres ? rows[1] + xres : nullptr;
-        const bool below = rows[2] != nullptr;
+        int32_t* row = rows[0];
         uint8_t* out = page + size_t(y) * size_t(xres);
+        int32_t here = row[0];
+        int32_t next = xres > 1 ? row[1] : 0;
         for (int32_t x = 0; x < xres; ++x) {
-            const int32_t l = rows[0][x];
-            const uint8_t c = nearest(t, l);
+            row[x] = here;
+            const uint8_t c = nearest(t, here);
             out[x] = c;
-            const int64_t e = int64_t(l) - t.level[c];
-            if (e == 0) continue;
-            // Each share is divided on its own, so they need not add up to e. Every share
-            // is at most 8/42 of e, which always fits 32 bits.
-            int32_t share[9];
-            share[1] = int32_t(e / STUCKI_DIVISOR);
-            share[2] = int32_t(e * 2 / STUCKI_DIVISOR);
-            share[4] = int32_t(e * 4 / STUCKI_DIVISOR);
-            share[8] = int32_t(e * 8 / STUCKI_DIVISOR);
-            if (below && x >= 2 && x + 2 < xres) {
-                for (const StuckiTap& tap : STUCKI) push(rows[tap.dy][x + tap.dx], share[tap.weight]);
-                continue;
+            const int64_t e = int64_t(here) - t.level[c];
+            int32_t after = x + 2 < xres ? row[x + 2] : 0;
+            if (e != 0) {
+                const Shares s = sharesOf(e);
+                push(next, s.by[STUCKI[0].weight]);
+                push(after, s.by[STUCKI[1].weight]);
+                pushBelow(rows, x, xres, s);
             }
-            // Shares that would fall outside the grid are dropped.
-            for (const StuckiTap& tap : STUCKI) {
-                const int32_t xx = x + tap.dx;
-                if (xx < 0 || xx >= xres || !rows[tap.dy]) continue;
-                push(rows[tap.dy][xx], share[tap.weight]);
-            }
+            here = next;
+            next = after;
         }
     }
 }
