@@ -48,14 +48,32 @@ inline void layString(const LzwTables& t, uint32_t code, uint32_t len, uint8_t* 
     dst[0] = uint8_t(code);
 }
 
-// One loop for both uses: Store lays out the kept pixels, otherwise codes are only counted
-// (string lengths are in the table, so no string is walked).
-template <bool Store>
+// Copies count bytes forward; the ranges may overlap when src is before dst.
+inline void copyForward(uint8_t* dst, const uint8_t* src, uint32_t count) {
+    if (uint32_t(dst - src) >= count) {
+        std::memcpy(dst, src, count);
+    } else {
+        for (uint32_t k = 0; k < count; ++k) dst[k] = src[k];
+    }
+}
+
+enum class LzwMode {
+    Count,   // only validate: string lengths are in the table, no string is walked
+    Linear,  // whole rows kept, not interlaced: every string is a copy of earlier output
+    Chain,   // any other kept area: strings are walked back through their prefixes
+};
+
+// One loop for the three modes. An entry's string is its previous code's string plus one
+// character, and that previous string was the output just before the character: Linear
+// keeps where it starts and copies it, Chain keeps prefix and suffix codes.
+template <LzwMode Mode>
 LzwResult runLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_t keepwidth,
                  uint32_t keepheight, LzwTables& t) {
     const uint64_t total = uint64_t(image.width) * image.height;
     if (total == 0 || image.mincodesize > 11) return LzwResult::Rejected;
-    if (Store && (keepwidth == 0 || keepheight == 0)) return LzwResult::Complete;
+    if (Mode != LzwMode::Count && (keepwidth == 0 || keepheight == 0)) return LzwResult::Complete;
+    // Linear output ends with the last kept row.
+    const uint64_t limit = Mode == LzwMode::Linear ? uint64_t(image.width) * keepheight : total;
 
     const uint32_t clear = 1u << image.mincodesize;
     const uint32_t end = clear + 1;
@@ -67,6 +85,7 @@ LzwResult runLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_
     uint32_t nextfree = clear + 2;
     bool hasprevious = false;  // a stream may start without a clear code
     uint32_t previous = 0;
+    uint32_t previousstart = 0;  // Linear: where the previous code's string was written
 
     const uint64_t bits = uint64_t(image.size) * 8;
     uint64_t bitpos = 0;
@@ -101,20 +120,19 @@ LzwResult runLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_
         // followed by its own first character, which is exactly the entry added now. Later
         // codes extend that string, also when the code was beyond nextfree.
         uint32_t current = code;
-        uint8_t firstchar;
-        if (code < nextfree) {
-            firstchar = t.first[code];
-        } else {
+        if (code >= nextfree) {
             if (!hasprevious) return LzwResult::Rejected;
             current = nextfree;
-            firstchar = t.first[previous];
         }
         if (hasprevious) {
             if (nextfree < LZW_CODES) {
-                t.prefix[nextfree] = uint16_t(previous);
-                t.suffix[nextfree] = firstchar;
-                t.first[nextfree] = t.first[previous];
                 t.length[nextfree] = uint16_t(t.length[previous] + 1);
+                if constexpr (Mode == LzwMode::Linear) t.start[nextfree] = previousstart;
+                if constexpr (Mode == LzwMode::Chain) {
+                    t.prefix[nextfree] = uint16_t(previous);
+                    t.suffix[nextfree] = t.first[current == nextfree ? previous : current];
+                    t.first[nextfree] = t.first[previous];
+                }
             }
             if (++nextfree == LZW_TABLE_LIMIT) return LzwResult::Rejected;
             if (nextfree >= (1u << codewidth) && codewidth < 12) ++codewidth;
@@ -123,10 +141,17 @@ LzwResult runLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_
         hasprevious = true;
 
         const uint32_t len = t.length[current];
-        const uint32_t count = uint32_t(std::min<uint64_t>(len, total - written));  // cut at the last pixel
-        written += count;
+        const uint32_t count = uint32_t(std::min<uint64_t>(len, limit - written));  // cut at the last pixel
 
-        if constexpr (Store) {
+        if constexpr (Mode == LzwMode::Linear) {
+            uint8_t* dst = indices + written;
+            if (current < clear)
+                *dst = uint8_t(current);
+            else
+                copyForward(dst, indices + t.start[current], count);
+            previousstart = uint32_t(written);
+        }
+        if constexpr (Mode == LzwMode::Chain) {
             if (count == len && row < keepheight && column + len <= keepwidth) {
                 layString(t, current, len, indices + size_t(row) * stride + column);
                 column += len;
@@ -157,7 +182,8 @@ LzwResult runLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_
                 }
             }
         }
-        if (written == total) return LzwResult::Complete;
+        written += count;
+        if (written == limit) return LzwResult::Complete;
     }
 }
 
@@ -454,9 +480,12 @@ void releaseGif(GifAnimation& gif) {
 
 LzwResult decodeLzw(const LzwImage& image, uint8_t* indices, size_t stride, uint32_t keepwidth,
                     uint32_t keepheight, LzwTables& tables) {
-    if (!indices) return runLzw<false>(image, nullptr, 0, 0, 0, tables);
-    return runLzw<true>(image, indices, stride, std::min(keepwidth, image.width),
-                        std::min(keepheight, image.height), tables);
+    if (!indices) return runLzw<LzwMode::Count>(image, nullptr, 0, 0, 0, tables);
+    keepwidth = std::min(keepwidth, image.width);
+    keepheight = std::min(keepheight, image.height);
+    if (!image.interlaced && keepwidth == image.width && stride == image.width)
+        return runLzw<LzwMode::Linear>(image, indices, stride, keepwidth, keepheight, tables);
+    return runLzw<LzwMode::Chain>(image, indices, stride, keepwidth, keepheight, tables);
 }
 
 }  // namespace lg

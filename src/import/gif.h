@@ -79,10 +79,11 @@ constexpr uint32_t LZW_TABLE_LIMIT = 65536;
 
 // Fixed scratch of decodeLzw, allocated once per read; nothing is allocated per code.
 struct LzwTables {
-    uint16_t prefix[LZW_CODES];
-    uint8_t suffix[LZW_CODES];
-    uint8_t first[LZW_CODES];    // first character of each string
     uint16_t length[LZW_CODES];  // length of each string
+    uint32_t start[LZW_CODES];   // where the string can be copied from, when rows are whole
+    uint16_t prefix[LZW_CODES];  // otherwise: the string without its last character
+    uint8_t suffix[LZW_CODES];   // its last character
+    uint8_t first[LZW_CODES];    // its first character
     uint8_t stack[LZW_CODES];    // one string, laid out before it is copied
 };
 

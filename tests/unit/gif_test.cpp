@@ -52,6 +52,9 @@ struct Decoded {
 
 constexpr uint8_t UNTOUCHED = 0x77;
 
+// Decodes the whole image twice: into rows of its own width, and into rows with one byte of
+// room after each, which makes the decoder walk strings instead of copying earlier output.
+// Both must agree, and validation alone must come to the same result.
 Decoded decode(uint32_t m, uint32_t width, uint32_t height, bool interlaced, const Bytes& data) {
     Bytes padded = data;
     padded.resize(data.size() + 4, 0);
@@ -59,6 +62,14 @@ Decoded decode(uint32_t m, uint32_t width, uint32_t height, bool interlaced, con
     auto tables = std::make_unique<lg::LzwTables>();
     Decoded d{lg::LzwResult::Rejected, Bytes(size_t(width) * height, UNTOUCHED)};
     d.result = lg::decodeLzw(image, d.indices.data(), width, width, height, *tables);
+
+    Bytes wide(size_t(width + 1) * height, UNTOUCHED);
+    EXPECT_EQ(lg::decodeLzw(image, wide.data(), width + 1, width, height, *tables), d.result);
+    for (size_t y = 0; y < height; ++y)
+        EXPECT_TRUE(std::equal(d.indices.begin() + long(y * width), d.indices.begin() + long((y + 1) * width),
+                               wide.begin() + long(y * (width + 1))))
+            << "row " << y;
+    EXPECT_EQ(lg::decodeLzw(image, nullptr, 0, 0, 0, *tables), d.result);
     return d;
 }
 
