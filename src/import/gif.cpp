@@ -430,12 +430,25 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
     const Clip clip = clipToScreen(f, gif.screenwidth, gif.screenheight);
     if (clip.width > 0 && clip.height > 0) {
         const size_t area = size_t(clip.width) * clip.height;
-        if (!ensureBuffer(s.visible, s.visiblecapacity, area)) return false;
+        // A whole interlaced frame is decoded in the order its rows arrive, which lets the
+        // decoder copy strings, and its rows are then put in place: twice the room.
+        const bool reorder = f.interlaced && clip.width == f.width && clip.height == f.height;
+        if (!ensureBuffer(s.visible, s.visiblecapacity, reorder ? 2 * area : area)) return false;
         const Chain chain = walkChain(s.file, s.filesize, f.imagedata);
         LzwImage image{nullptr, 0, f.mincodesize, f.width, f.height, f.interlaced};
         if (!gatherChain(s, f.imagedata, chain, image)) return false;
-        std::memset(s.visible, 0, area);  // pixels the data never reach are index 0
-        decodeLzw(image, s.visible, clip.width, clip.width, clip.height, s.tables);
+        if (reorder) {
+            uint8_t* arrived = s.visible + area;
+            std::memset(arrived, 0, area);  // pixels the data never reach are index 0
+            image.interlaced = false;
+            decodeLzw(image, arrived, f.width, f.width, f.height, s.tables);
+            for (const RowPass& p : INTERLACED_PASSES)
+                for (uint32_t y = p.first; y < f.height; y += p.step, arrived += f.width)
+                    std::memcpy(s.visible + size_t(y) * f.width, arrived, f.width);
+        } else {
+            std::memset(s.visible, 0, area);
+            decodeLzw(image, s.visible, clip.width, clip.width, clip.height, s.tables);
+        }
 
         // Every index has an entry: black past the end of a colour table, grey i without one.
         uint32_t colors[256];

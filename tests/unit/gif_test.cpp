@@ -427,6 +427,13 @@ TEST(GifReader, ImagesCutShortKeepIndexZero) {
         EXPECT_EQ(c.canvases[0], (std::vector<uint32_t>{GREEN, RED, RED}));
     }
     EXPECT_EQ(compose(notrailer).framecount, 2u);
+
+    // Interlaced: the two rows that arrive are rows 0 and 4.
+    Bytes interlaced = header(1, 5, 0x80, {RED, GREEN});
+    image(interlaced, {.width = 1, .height = 5, .packed = 0x40, .m = 2, .codes = {4, 1, 1, 5}});
+    const Composed c = compose(interlaced, 0xABCDEF);
+    ASSERT_EQ(c.framecount, 1u);
+    EXPECT_EQ(c.canvases[0], (std::vector<uint32_t>{GREEN, RED, RED, RED, GREEN}));
 }
 
 // Frames are clipped at the screen's edges; nothing lands in the next row or past the end.
