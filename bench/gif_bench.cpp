@@ -2,6 +2,7 @@
 // frame onto one canvas) against giflib's DGifSlurp on the same bytes in memory.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
@@ -187,6 +188,12 @@ const char* const FILE_NAMES[] = {"dmd_128x32x200", "photo_1920x1080", "interlac
 
 // ---- The two readers ---------------------------------------------------------------------------
 
+// Heap bytes in use (small blocks and mapped ones), for what a reader holds once it is done.
+int64_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks) + int64_t(m.hblkhd);
+}
+
 // The last frame as giflib decodes it, in 0x00RRGGBB (the test files have full, opaque frames).
 std::vector<uint32_t> giflibLastFrame(const Bytes& file);
 
@@ -196,6 +203,14 @@ void BM_LumagridGif(benchmark::State& state) {
     lg::GifAnimation gif;
     lg::readGifMemory(file.data(), file.size(), gif);
     std::vector<uint32_t> canvas(size_t(gif.screenwidth) * gif.screenheight);
+    lg::releaseGif(gif);
+    // Held after every frame is composed, canvas not counted: the file, the frame records
+    // and one frame's buffers.
+    const int64_t before = heapInUse();
+    lg::readGifMemory(file.data(), file.size(), gif);
+    while (lg::composeNextFrame(gif, canvas.data())) {
+    }
+    state.counters["held_KiB"] = double(heapInUse() - before) / 1024;
     lg::releaseGif(gif);
     uint32_t frames = 0;
     for (auto _ : state) {
@@ -207,6 +222,7 @@ void BM_LumagridGif(benchmark::State& state) {
     }
     if (canvas != giflibLastFrame(file)) state.SkipWithError("the two readers disagree");
     state.counters["frames"] = frames;
+    state.counters["file_KiB"] = double(file.size()) / 1024;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 
@@ -245,6 +261,15 @@ void BM_Giflib(benchmark::State& state) {
     const Bytes& file = testFile(int(state.range(0)));
     state.SetLabel(FILE_NAMES[state.range(0)]);
     int frames = 0;
+    {
+        // Held after DGifSlurp: every frame's raster.
+        const int64_t before = heapInUse();
+        MemorySource src{&file, 0};
+        int error = 0;
+        GifFileType* gif = DGifOpen(&src, readFromMemory, &error);
+        if (gif && DGifSlurp(gif) == GIF_OK) state.counters["held_KiB"] = double(heapInUse() - before) / 1024;
+        if (gif) DGifCloseFile(gif, &error);
+    }
     for (auto _ : state) {
         MemorySource src{&file, 0};
         int error = 0;
@@ -259,6 +284,7 @@ void BM_Giflib(benchmark::State& state) {
         DGifCloseFile(gif, &error);
     }
     state.counters["frames"] = frames;
+    state.counters["file_KiB"] = double(file.size()) / 1024;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 
