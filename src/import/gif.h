@@ -2,11 +2,12 @@
 // library. readGif parses a file into a GifAnimation, composeNextFrame paints its frames one
 // after another onto one canvas, releaseGif frees it.
 //
-// Memory stays bounded whatever the file claims: a frame keeps where its colour table and
-// image data lie in the file, not its decoded dots. readGif decodes each image once to learn
-// whether it is kept, and composeNextFrame decodes it again into one buffer the size of the
-// part of the frame that lies on the screen. Decoding time follows the bytes of the file and
-// that visible part, not a frame's claimed size.
+// Memory stays bounded whatever the file claims: the animation holds the file's bytes and,
+// per frame, where its colour table and image data lie in them, not its decoded dots.
+// readGif runs through each image's codes once to learn whether it is kept (without laying
+// out a single pixel), and composeNextFrame decodes the frame into one buffer the size of
+// the part of the frame that lies on the screen. Time follows the bytes of the file and that
+// visible part, not a frame's claimed size.
 #pragma once
 
 #include <cstddef>
