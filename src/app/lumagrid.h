@@ -103,6 +103,23 @@ struct PictureDecoder {
     void* user = nullptr;
 };
 
+// Frames of a video file's first video stream. Positions count from 0; the length is the
+// number of frames. Pixels come as 0x00RRGGBB, width * height of them, top row first.
+enum class VideoOpenResult { Ok, NoStream, NoDecoder };
+struct VideoInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t length = 0;
+};
+struct VideoFrameSource {
+    // NoStream: no decodable video stream; NoDecoder: its decoder cannot be set up.
+    VideoOpenResult (*open)(void* user, const char* path, void** handle, VideoInfo* info) = nullptr;
+    // Fetched in increasing positions from 1; false when the frame cannot be decoded.
+    bool (*fetch)(void* handle, int32_t position, uint32_t* pixels) = nullptr;
+    void (*close)(void* handle) = nullptr;
+    void* user = nullptr;
+};
+
 struct Lumagrid {
     Settings settings;
     EditorState editor;
@@ -111,6 +128,7 @@ struct Lumagrid {
     WindowService window;
     DialogService dialogs;
     PictureDecoder picture;
+    VideoFrameSource video;
 };
 
 enum class StartupResult { Ok, BadSize, BadColors, TooLarge, OutOfMemory };

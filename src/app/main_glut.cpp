@@ -8,10 +8,12 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/dialogs_gtk.h"
 #include "app/lumagrid.h"
 #include "app/settings.h"
 #include "display/preview.h"
 #include "display/preview_gl.h"
+#include "import/picture_pixbuf.h"
 #include "pages/page_store.h"
 
 static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
         refuse(lg::startupMessage(lg::StartupResult::TooLarge));
     }
     app.window = lg::WindowService{windowSize, requestWindowSize, quit, sleepMs, nullptr};
+    app.dialogs = lg::platformDialogs();
+    app.picture = lg::pixbufPictureDecoder();
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);

@@ -1,0 +1,51 @@
+// The texel image of one page against a plain memset of the same buffer, the bound for
+// a pass that writes every texel.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "app/lumagrid.h"
+#include "display/preview.h"
+#include "pages/page_store.h"
+
+namespace {
+
+struct BenchApp {
+    lg::Lumagrid app;
+    BenchApp(int xres, int yres) {
+        lg::Settings s;
+        s.xres = xres;
+        s.yres = yres;
+        lg::createLumagrid(app, s);
+        uint8_t* dots = lg::currentDots(app);
+        for (size_t i = 0; i < app.store.pagesize; ++i) dots[i] = uint8_t((i * 7 + i / 13) % 4);
+    }
+    ~BenchApp() { lg::destroyLumagrid(app); }
+};
+
+void BM_TexelBuild(benchmark::State& state) {
+    BenchApp b(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        lg::buildTexelBuffer(b.app);
+        benchmark::DoNotOptimize(b.app.display.texels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.app.store.pagesize) * 64);
+}
+
+void BM_TexelMemset(benchmark::State& state) {
+    BenchApp b(int(state.range(0)), int(state.range(1)));
+    const size_t bytes = b.app.store.pagesize * 64;
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(b.app.display.texels, value++ & 0xFF, bytes);
+        benchmark::DoNotOptimize(b.app.display.texels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+BENCHMARK(BM_TexelBuild)->Args({128, 32})->Args({256, 64});
+BENCHMARK(BM_TexelMemset)->Args({128, 32})->Args({256, 64});
+
+}  // namespace

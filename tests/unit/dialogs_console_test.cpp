@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/dialog_paths.h"
+#include "app/dialogs_console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for the files a dialog looks at, removed with the test.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "lumagrid-dialogs-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string file(const std::string& name) const {
+        const std::string full = path + "/" + name;
+        std::FILE* f = std::fopen(full.c_str(), "w");
+        if (!f) std::abort();
+        std::fclose(f);
+        return full;
+    }
+    // `name` in this folder, written with "./" steps to exactly `length` characters.
+    std::string padded(const std::string& name, size_t length) const {
+        std::string p = path + "/";
+        while (p.size() + name.size() + 2 <= length) p += "./";
+        if (p.size() + name.size() < length) p += "/";  // "//" names the same folder
+        return p + name;
+    }
+};
+
+// The console dialogs reading `input` and writing into a string.
+struct Console {
+    std::FILE* in = std::tmpfile();
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    lg::ConsoleStreams streams{in, out};
+    lg::DialogService dialogs = lg::consoleDialogs(&streams);
+    char path[lg::PATH_BUFFER] = "untouched";
+
+    explicit Console(const std::string& input) {
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
+    }
+    ~Console() {
+        std::fclose(in);
+        std::fclose(out);
+        std::free(text);
+    }
+    std::string output() {
+        std::fflush(out);
+        return std::string(text, size);
+    }
+    bool open() {
+        static const lg::FileFilter filters[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
+        return dialogs.askOpenPath(dialogs.user, filters, 3, path);
+    }
+    bool save(const char* defaultext = "pgm") { return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, path); }
+};
+
+TEST(ConsoleDialogs, OpenPrintsTheFiltersInOrderAndReturnsAnExistingFile) {
+    TempFolder folder;
+    const std::string file = folder.file("pic.png");
+    Console console(file + "\n");
+    ASSERT_TRUE(console.open());
+    EXPECT_EQ(file, console.path);
+    EXPECT_NE(std::string::npos, console.output().find("All *.*, PGM *.pgm, DMDF *.dmdf"));
+}
+
+TEST(ConsoleDialogs, OpenTakesPathsUpTo1023CharactersAndAWindowsLineEnd) {
+    TempFolder folder;
+    folder.file("pic.png");
+    for (size_t length : {1022u, 1023u}) {
+        const std::string typed = folder.padded("pic.png", length);
+        ASSERT_EQ(length, typed.size());
+        Console console(typed + "\r\n");
+        ASSERT_TRUE(console.open()) << typed.size();
+        EXPECT_EQ(typed, console.path);
+    }
+}
+
+TEST(ConsoleDialogs, OpenCancelsWithoutAnExistingFileOfAtMost1023Characters) {
+    TempFolder folder;
+    folder.file("pic.png");
+    struct Case {
+        const char* what;
+        std::string input;
+        const char* says;  // in the output, or nullptr
+    };
+    const Case cases[] = {
+        {"empty line", "\n" + folder.path + "/pic.png\n", nullptr},
+        {"end of input", "", nullptr},
+        {"missing file", folder.path + "/nothing.png\n", "does not exist"},
+        {"folder", folder.path + "\n", "is a folder"},
+        {"1024 characters", folder.padded("pic.png", 1024) + "\n", "at most 1023 characters"},
+        {"far too long", std::string(5000, 'x') + "\n", "at most 1023 characters"},
+    };
+    for (const Case& c : cases) {
+        Console console(c.input);
+        EXPECT_FALSE(console.open()) << c.what;
+        EXPECT_STREQ("untouched", console.path) << c.what;
+        if (c.says) {
+            EXPECT_NE(std::string::npos, console.output().find(c.says)) << c.what << ": " << console.output();
+        }
+    }
+}
+
+TEST(ConsoleDialogs, EachDialogReadsOneLineSoScriptedAnswersStayInStep) {
+    TempFolder folder;
+    const std::string file = folder.file("pic.png");
+    Console console(folder.path + "/nothing.png\n" + std::string(2000, 'x') + "\n" + file + "\n");
+    EXPECT_FALSE(console.open());
+    EXPECT_FALSE(console.open());
+    ASSERT_TRUE(console.open());
+    EXPECT_EQ(file, console.path);
+}
+
+TEST(SavePath, DefaultExtensionIsAppendedToANameWithoutOne) {
+    struct Case {
+        const char* typed;
+        const char* defaultext;
+        const char* final;
+    };
+    const Case cases[] = {
+        {"frame", "pgm", "frame.pgm"},
+        {"frame.txt", "pgm", "frame.txt"},  // the user's own extension stands
+        {"frame.PGM", "pgm", "frame.PGM"},
+        {"frame.", "pgm", "frame.pgm"},
+        {"a.b/frame", "pgm", "a.b/frame.pgm"},  // a dot in a folder name is no extension
+        {".frame", "dmdf", ".frame.dmdf"},      // nor is the dot of a hidden file
+        {"/tmp/x/frame.1", "pgm", "/tmp/x/frame.1"},
+        {"frame", "", "frame"},
+        {"frame", nullptr, "frame"},
+        {"folder/", "pgm", "folder/"},
+    };
+    for (const Case& c : cases) {
+        char path[lg::PATH_BUFFER];
+        ASSERT_TRUE(lg::completeSavePath(c.typed, c.defaultext, path)) << c.typed;
+        EXPECT_STREQ(c.final, path) << c.typed;
+    }
+}
+
+TEST(SavePath, TheFinalPathHoldsAtMost1023Characters) {
+    char path[lg::PATH_BUFFER];
+    EXPECT_TRUE(lg::completeSavePath(std::string(1019, 'a').c_str(), "pgm", path));
+    EXPECT_EQ(1023u, std::string(path).size());
+    EXPECT_FALSE(lg::completeSavePath(std::string(1020, 'a').c_str(), "pgm", path));
+    EXPECT_TRUE(lg::completeSavePath((std::string(1019, 'a') + ".txt").c_str(), "pgm", path));
+    EXPECT_FALSE(lg::completeSavePath((std::string(1020, 'a') + ".txt").c_str(), "pgm", path));
+}
+
+TEST(ConsoleDialogs, SaveAppendsTheDefaultExtensionAndShowsTheFilter) {
+    TempFolder folder;
+    Console console(folder.path + "/frame\n");
+    ASSERT_TRUE(console.save());
+    EXPECT_EQ(folder.path + "/frame.pgm", console.path);
+    EXPECT_NE(std::string::npos, console.output().find("PGM *.pgm, default extension .pgm"));
+    EXPECT_EQ(std::string::npos, console.output().find("Replace"));
+}
+
+TEST(ConsoleDialogs, SaveAsksBeforeReplacingTheFinalPath) {
+    TempFolder folder;
+    folder.file("frame.pgm");
+    folder.file("plain");  // exists only as typed, not with the extension appended
+    struct Case {
+        std::string input;
+        bool saved;
+        bool asked;
+        std::string path;
+    };
+    const Case cases[] = {
+        {folder.path + "/frame\ny\n", true, true, folder.path + "/frame.pgm"},
+        {folder.path + "/frame.pgm\nYes\n", true, true, folder.path + "/frame.pgm"},
+        {folder.path + "/frame\nn\n", false, true, "untouched"},
+        {folder.path + "/frame\n\n", false, true, "untouched"},
+        {folder.path + "/frame\n", false, true, "untouched"},  // end of input
+        {folder.path + "/plain\n", true, false, folder.path + "/plain.pgm"},
+    };
+    for (const Case& c : cases) {
+        Console console(c.input);
+        EXPECT_EQ(c.saved, console.save()) << c.input;
+        EXPECT_EQ(c.path, console.path) << c.input;
+        const std::string question = folder.path + "/frame.pgm already exists. Replace it?";
+        EXPECT_EQ(c.asked, console.output().find(question) != std::string::npos) << c.input << console.output();
+    }
+}
+
+TEST(ConsoleDialogs, SaveCancelsForAFolderOrAPathTooLong) {
+    TempFolder folder;
+    fs::create_directory(folder.path + "/pics.pgm");
+    const std::string inputs[] = {"\n", "", folder.path + "/pics\n", folder.path + "/" + std::string(1020 - folder.path.size(), 'a') + "\n"};
+    for (const std::string& input : inputs) {
+        Console console(input);
+        EXPECT_FALSE(console.save()) << input;
+        EXPECT_STREQ("untouched", console.path) << input;
+    }
+}
+
+TEST(ConsoleDialogs, ErrorBoxIsTitleColonText) {
+    Console console("");
+    console.dialogs.showError(console.dialogs.user,
+                              "Resolution does not match the DMD, please change resolution via command line options", "LoadPic");
+    EXPECT_EQ("LoadPic: Resolution does not match the DMD, please change resolution via command line options\n", console.output());
+}
+
+}  // namespace

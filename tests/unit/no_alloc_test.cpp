@@ -1,0 +1,87 @@
+// The display pass, painting, undo and redo run constantly or per mouse event: they must
+// not allocate. Both operator new and malloc are counted while a check is running.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "app/commands.h"
+#include "display/preview.h"
+#include "pages/tools.h"
+#include "pages/undo.h"
+#include "test_app.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMAGRID_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMAGRID_SANITIZED 1
+#endif
+#endif
+
+namespace {
+bool counting = false;
+int allocations = 0;
+}  // namespace
+
+#ifndef LUMAGRID_SANITIZED
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* malloc(size_t size) {
+    if (counting) ++allocations;
+    return __libc_malloc(size);
+}
+void* operator new(size_t size) {
+    if (counting) ++allocations;
+    if (void* p = __libc_malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
+
+namespace {
+
+template <typename F>
+int allocationsDuring(F&& f) {
+    allocations = 0;
+    counting = true;
+    f();
+    counting = false;
+    return allocations;
+}
+
+TEST(NoAllocation, DisplayPaintUndoAndRedo) {
+#ifdef LUMAGRID_SANITIZED
+    GTEST_SKIP() << "the sanitizer owns malloc";
+#endif
+    lgtest::TestApp t;
+    t->window.sleepMs = [](void*, int) {};
+    void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
+    EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
+
+    char title[256];
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int pass = 0; pass < 3; ++pass) {
+                      t->editor.playback = pass == 1;
+                      lg::playbackStep(t.app);
+                      lg::buildTexelBuffer(t.app);
+                      lg::formatWindowTitle(t.app, 1000 * pass, title);
+                      lg::keyboardHandler(t.app, 'v');
+                      lg::keyboardHandler(t.app, 'x');
+                  }
+              }),
+              0);
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int i = 0; i < 40; ++i) {
+                      lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * i, 4);
+                      lg::motionHandler(t.app, 4 * i, 40);
+                  }
+                  lg::floodFill(t.app);
+                  lg::clearPage(t.app);
+                  for (int i = 0; i < 35; ++i) lg::undo(t.app);
+                  for (int i = 0; i < 35; ++i) lg::redo(t.app);
+              }),
+              0);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pages/page_store.h"
+#include "pages/undo.h"
+#include "test_app.h"
+
+namespace {
+
+using lgtest::TestApp;
+
+// Pages are told apart by the value of their first dot.
+void labelPages(TestApp& t, int count) {
+    while (t->store.pagecount < count) lg::advancePage(t.app);
+    for (int i = 0; i < count; ++i) t->store.pages[i].dots[0] = uint8_t(10 + i);
+}
+std::vector<int> labels(TestApp& t) {
+    std::vector<int> out;
+    for (int i = 0; i < t->store.pagecount; ++i) out.push_back(t->store.pages[i].dots[0]);
+    return out;
+}
+
+TEST(PageStore, AppendOnLastPageGrowsAnActiveRangeThatEndsThere) {
+    TestApp t(lgtest::settings(4, 2));
+    lg::advancePage(t.app);
+    EXPECT_EQ(t->store.pagecount, 2);
+    EXPECT_EQ(t->store.currentpage, 1);
+    EXPECT_EQ(t->store.lastactive, 1);
+
+    TestApp u(lgtest::settings(4, 2));
+    lg::advancePage(u.app);
+    lg::advancePage(u.app);
+    u->store.lastactive = 0;
+    u->store.currentpage = 1;
+    lg::advancePage(u.app);  // the third page exists: only moves
+    lg::advancePage(u.app);  // appends; the range 0..0 does not end at the last page
+    EXPECT_EQ(u->store.pagecount, 4);
+    EXPECT_EQ(u->store.lastactive, 0);
+    EXPECT_EQ(u->store.currentpage, 3);
+}
+
+TEST(PageStore, InsertMovesLaterPagesWithTheirHistories) {
+    for (int lastactive : {4, 3}) {
+        TestApp t(lgtest::settings(4, 2));
+        labelPages(t, 5);
+        t->store.currentpage = 2;
+        lg::saveUndoSnapshot(t.app);  // page 2 remembers its label
+        t->store.pages[2].dots[0] = 99;
+        t->store.currentpage = 1;
+        t->store.lastactive = lastactive;
+        lg::insertPage(t.app);
+        EXPECT_EQ(labels(t), (std::vector<int>{10, 11, 0, 99, 13, 14}));
+        EXPECT_EQ(t->store.currentpage, 2);
+        EXPECT_EQ(t->store.lastactive, lastactive == 4 ? 5 : 3);
+        lg::undo(t.app);  // the fresh page has nothing to undo
+        EXPECT_EQ(t->store.pages[2].dots[0], 0);
+        t->store.currentpage = 3;
+        lg::undo(t.app);  // the moved page restores its own state
+        EXPECT_EQ(t->store.pages[3].dots[0], 12);
+    }
+}
+
+TEST(PageStore, DeleteKeepsOrMovesTheMarks) {
+    TestApp t(lgtest::settings(4, 2));
+    labelPages(t, 5);
+    t->store.currentpage = 1;
+    t->store.lastactive = 3;
+    lg::deletePage(t.app);
+    EXPECT_EQ(labels(t), (std::vector<int>{10, 12, 13, 14}));
+    EXPECT_EQ(t->store.currentpage, 1);
+    EXPECT_EQ(t->store.lastactive, 3);
+
+    t->store.currentpage = 3;
+    t->store.firstactive = 3;
+    lg::deletePage(t.app);  // the last page: current and both marks move down
+    EXPECT_EQ(labels(t), (std::vector<int>{10, 12, 13}));
+    EXPECT_EQ(t->store.currentpage, 2);
+    EXPECT_EQ(t->store.firstactive, 2);
+    EXPECT_EQ(t->store.lastactive, 2);
+
+    TestApp one(lgtest::settings(4, 2));
+    lg::deletePage(one.app);
+    EXPECT_EQ(one->store.pagecount, 1);
+}
+
+TEST(PageStore, CopyPreviousPageIsUndoableAndDoesNothingOnPageZero) {
+    TestApp t(lgtest::settings(4, 2));
+    labelPages(t, 2);
+    t->store.currentpage = 0;
+    lg::copyPreviousPage(t.app);
+    EXPECT_EQ(t->store.pages[0].history.undopos, -1);
+    t->store.currentpage = 1;
+    lg::copyPreviousPage(t.app);
+    EXPECT_EQ(labels(t), (std::vector<int>{10, 10}));
+    lg::undo(t.app);
+    EXPECT_EQ(labels(t), (std::vector<int>{10, 11}));
+}
+
+TEST(PageStore, PlaybackStepsThroughTheActiveRange) {
+    struct Case { int first, last; std::vector<int> shown; };
+    const Case cases[] = {
+        {3, 5, {1, 2, 3, 4, 5, 3, 4, 5}},
+        {5, 2, {1, 2, 5, 5, 5}},  // a range upside down ends on its first mark
+    };
+    for (const Case& c : cases) {
+        TestApp t(lgtest::settings(2, 2));
+        labelPages(t, 6);
+        int sleeps = 0;
+        t->window.user = &sleeps;
+        t->window.sleepMs = [](void* user, int ms) { *static_cast<int*>(user) += ms; };
+        t->store.currentpage = 0;
+        t->store.firstactive = c.first;
+        t->store.lastactive = c.last;
+        lg::playbackStep(t.app);  // playback off: nothing
+        EXPECT_EQ(t->store.currentpage, 0);
+        t->editor.playback = true;
+        std::vector<int> shown;
+        for (size_t i = 0; i < c.shown.size(); ++i) {
+            lg::playbackStep(t.app);
+            shown.push_back(t->store.currentpage);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(sleeps, 25 * int(c.shown.size()));
+    }
+}
+
+// Fails every allocation after the first `budget`.
+int budget = 0;
+void* limitedAllocate(size_t bytes) { return budget-- > 0 ? std::malloc(bytes) : nullptr; }
+
+TEST(PageStore, AppendAndInsertRollBackWhenMemoryRunsOut) {
+    for (int allowed : {0, 1}) {  // the page fails, or its undo ring does
+        TestApp t(lgtest::settings(4, 2));
+        labelPages(t, 2);
+        t->store.currentpage = 1;
+        t->store.allocate = limitedAllocate;
+        budget = allowed;
+        lg::advancePage(t.app);
+        EXPECT_EQ(t->store.pagecount, 2);
+        EXPECT_EQ(t->store.currentpage, 1);
+        EXPECT_EQ(t->store.lastactive, 1);
+        budget = allowed;
+        lg::insertPage(t.app);
+        EXPECT_EQ(labels(t), (std::vector<int>{10, 11}));
+        EXPECT_EQ(t->store.currentpage, 1);
+        EXPECT_EQ(t->store.lastactive, 1);
+        t->store.allocate = nullptr;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite: unit tests and the
+# editor's window tests under a private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/setup.sh --test
+ctest --test-dir build --output-on-failure -j2
