@@ -526,7 +526,7 @@ TEST(GifReader, MatchesImageMagickFrames) {
         uint32_t frames;
     };
     for (const Case& c : {Case{"anim128x32", 4}, Case{"interlaced61x29", 1}}) {
-        const std::string base = std::string(LUMAGRID_TEST_DATA) + "/" + c.name;
+        const std::string base = std::string(LUMAGRID_TEST_DATA) + "/gif/" + c.name;
         uint32_t w = 0, h = 0;
         const std::vector<uint32_t> golden = readPpm(base + ".ppm", w, h);
         ASSERT_FALSE(golden.empty()) << c.name;
