@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config
+packages=(build-essential cmake pkg-config zlib1g-dev
           freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtk-3-dev libgdk-pixbuf-2.0-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev

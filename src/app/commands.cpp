@@ -50,7 +50,7 @@ constexpr KeyBinding KEYS[] = {
     {'a', [](Lumagrid& a) { exportActiveRange(a, ExportKind::TxtPicture); }},
     {'b', [](Lumagrid& a) { exportActiveRange(a, ExportKind::FontPerPage); }},
     {',', [](Lumagrid& a) { exportActiveRange(a, ExportKind::FontAllPages); }},
-    {'h', importTxtPicture},
+    {'h', [](Lumagrid& a) { importTxtPicture(a); }},
     {'l', [](Lumagrid& a) { importPicture(a, DitherMode::Stucki); }},
     {'k', [](Lumagrid& a) { importPicture(a, DitherMode::Ordered); }},
     {'j', [](Lumagrid& a) { importPicture(a, DitherMode::None); }},

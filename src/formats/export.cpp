@@ -1,8 +1,244 @@
 #include "formats/export.h"
 
-namespace lg {
+#include <cstdio>
+#include <cstring>
 
-// The writers arrive with the file formats; until then the save keys do nothing.
-void exportActiveRange(Lumagrid&, ExportKind) {}
+#include "display/brightness.h"
+#include "formats/dmdf.h"
+#include "formats/output_file.h"
+#include "formats/pgm.h"
+
+namespace lg {
+namespace {
+
+constexpr const char* SAVE_TITLE = "Save";
+constexpr const char* TOO_LARGE_TEXT = "DMDF fonts hold at most 255 x 255 dots per glyph";
+
+struct KindInfo {
+    FileFilter filter;
+    const char* extension;
+    size_t tail;  // characters the file number goes in front of
+};
+constexpr KindInfo KINDS[] = {
+    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmPreview
+    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmLinear
+    {{"TXT", "*.txt"}, "txt", 0},     // TxtPicture
+    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontPerPage
+    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontAllPages
+};
+
+const KindInfo& info(ExportKind kind) { return KINDS[int(kind)]; }
+
+bool isFont(ExportKind kind) { return kind == ExportKind::FontPerPage || kind == ExportKind::FontAllPages; }
+
+void cellSize(const Lumagrid& app, ExportKind kind, int32_t& w, int32_t& h) {
+    if (kind == ExportKind::FontPerPage) {
+        w = app.settings.xres / 19;
+        h = app.settings.yres / 5;
+    } else {
+        w = app.settings.xres;
+        h = app.settings.yres;
+    }
+}
+
+// A value per colour index; indices a page never holds (numcolors and above) take the
+// last colour's, so a table covers every byte.
+template <typename F>
+void tablePerIndex(const Lumagrid& app, F value, uint32_t (&table)[256]) {
+    const uint32_t n = app.settings.numcolors;
+    for (uint32_t i = 0; i < 256; ++i) table[i] = value(i < n ? i : n - 1);
+}
+
+// Decimal text of each value (at most three digits), for rows written without printf.
+struct DecimalTable {
+    char text[256][4];
+    uint8_t length[256];
+};
+void buildDecimals(const uint32_t (&values)[256], DecimalTable& d) {
+    for (int i = 0; i < 256; ++i) {
+        char buffer[16];
+        const int n = std::snprintf(buffer, sizeof buffer, "%u", values[i]);
+        std::memcpy(d.text[i], buffer, 4);
+        d.length[i] = uint8_t(n);
+    }
+}
+inline char* appendDecimal(const DecimalTable& d, uint8_t index, char* out) {
+    std::memcpy(out, d.text[index], 4);
+    return out + d.length[index];
+}
+
+const uint8_t* pageDots(const Lumagrid& app, int32_t page) { return app.store.pages[page].dots; }
+
+// PGM: header, then one grey value per line, row-major.
+void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& out) {
+    uint32_t grey[256];
+    if (kind == ExportKind::PgmPreview) tablePerIndex(app, [&](uint32_t i) { return levelLuminance(app, i); }, grey);
+    else tablePerIndex(app, [&](uint32_t i) { return pgmLinearValue(app, i); }, grey);
+    DecimalTable decimals;
+    buildDecimals(grey, decimals);
+
+    const int32_t xres = app.settings.xres;
+    writeOutput(out, pgmHeader(xres, app.settings.yres));
+    std::vector<char> line(size_t(xres) * 4);
+    const uint8_t* dots = pageDots(app, page);
+    for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
+        char* p = line.data();
+        for (int32_t x = 0; x < xres; ++x) {
+            p = appendDecimal(decimals, dots[x], p);
+            *p++ = '\n';
+        }
+        writeOutput(out, line.data(), size_t(p - line.data()));
+    }
+}
+
+// TXT: each page's rows, indices run together, an empty line between pages.
+void writeTxt(const Lumagrid& app, const ExportFile& file, OutputFile& out) {
+    uint32_t index[256];
+    for (uint32_t i = 0; i < 256; ++i) index[i] = i;
+    DecimalTable decimals;
+    buildDecimals(index, decimals);
+
+    const int32_t xres = app.settings.xres;
+    std::vector<char> line(size_t(xres) * 3 + 1);
+    for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
+        if (page > file.firstpage) writeOutput(out, "\n", 1);
+        const uint8_t* dots = pageDots(app, page);
+        for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
+            char* p = line.data();
+            for (int32_t x = 0; x < xres; ++x) p = appendDecimal(decimals, dots[x], p);
+            *p++ = '\n';
+            writeOutput(out, line.data(), size_t(p - line.data()));
+        }
+    }
+}
+
+// Single-frame font: the 95 cells of the page, placed as a strip band after band.
+void writeFontPerPage(const Lumagrid& app, int32_t page, const uint32_t (&level)[256], OutputFile& out) {
+    int32_t w, h;
+    cellSize(app, ExportKind::FontPerPage, w, h);
+    uint8_t header[DMDF_HEADER_SIZE];
+    buildDmdfHeader(uint8_t(w), uint8_t(h), header);
+    writeOutput(out, header, sizeof header);
+
+    const uint8_t* dots = pageDots(app, page);
+    const int64_t size = int64_t(app.store.pagesize);
+    std::vector<uint8_t> record(2 + size_t(w) * size_t(h));
+    record[0] = uint8_t(w);
+    record[1] = 0;
+    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
+        uint8_t* p = record.data() + 2;
+        for (int32_t r = 0; r < h; ++r) {
+            for (int32_t k = 0; k < w; ++k) {
+                // These cell sizes keep every cell inside the page.
+                const int64_t dot = dmdfCellDot(app, g, r, k, w, h);
+                *p++ = uint8_t(level[dot < size ? dots[dot] : 0]);
+            }
+        }
+        writeOutput(out, record.data(), record.size());
+    }
+}
+
+// Full-page font: one page per glyph; glyphs past the range are wholly transparent.
+void writeFontAllPages(const Lumagrid& app, const ExportFile& file, const uint32_t (&level)[256], OutputFile& out) {
+    int32_t w, h;
+    cellSize(app, ExportKind::FontAllPages, w, h);
+    uint8_t header[DMDF_HEADER_SIZE];
+    buildDmdfHeader(uint8_t(w), uint8_t(h), header);
+    writeOutput(out, header, sizeof header);
+
+    const size_t cell = size_t(w) * size_t(h);
+    std::vector<uint8_t> record(2 + cell);
+    record[0] = uint8_t(w);
+    record[1] = 0;
+    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
+        const int32_t page = file.firstpage + g;
+        if (page <= file.lastpage) {
+            const uint8_t* dots = pageDots(app, page);
+            for (size_t i = 0; i < cell; ++i) record[2 + i] = uint8_t(level[dots[i]]);
+        } else {
+            std::memset(record.data() + 2, DMDF_TRANSPARENT, cell);
+        }
+        writeOutput(out, record.data(), record.size());
+    }
+}
+
+bool writeFile(const Lumagrid& app, ExportKind kind, const ExportFile& file) {
+    OutputFile out;
+    if (!beginOutputFile(out, file.path.c_str())) return false;
+    uint32_t level[256];
+    if (isFont(kind)) tablePerIndex(app, [&](uint32_t i) { return uint32_t(dmdfLevel(app, i)); }, level);
+    switch (kind) {
+        case ExportKind::PgmPreview:
+        case ExportKind::PgmLinear: writePgm(app, kind, file.firstpage, out); break;
+        case ExportKind::TxtPicture: writeTxt(app, file, out); break;
+        case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
+        case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
+    }
+    return finishOutputFile(out);
+}
+
+void showSaveError(Lumagrid& app, const std::string& text) {
+    if (app.dialogs.showError) app.dialogs.showError(app.dialogs.user, text.c_str(), SAVE_TITLE);
+}
+
+}  // namespace
+
+FileFilter exportFilter(ExportKind kind) { return info(kind).filter; }
+const char* exportExtension(ExportKind kind) { return info(kind).extension; }
+
+std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", int(number % 1000000));
+    const size_t at = path.size() > tail ? path.size() - tail : 0;
+    return path.substr(0, at) + digits + path.substr(at);
+}
+
+std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path) {
+    std::vector<ExportFile> files;
+    const int32_t first = app.store.firstactive;
+    const int32_t last = app.store.lastactive;
+    if (first > last) return files;
+    if (kind == ExportKind::TxtPicture) {
+        files.push_back({path, first, last});
+        return files;
+    }
+    const bool numbered = last > first;
+    auto name = [&](int32_t n) { return numbered ? numberedPath(path, n, info(kind).tail) : path; };
+    if (kind == ExportKind::FontAllPages) {
+        for (int32_t n = 0; int64_t(first) + int64_t(DMDF_GLYPHS) * n <= last; ++n) {
+            const int32_t from = first + DMDF_GLYPHS * n;
+            const int32_t to = from + (DMDF_GLYPHS - 1) < last ? from + (DMDF_GLYPHS - 1) : last;
+            files.push_back({name(first + n), from, to});
+        }
+        return files;
+    }
+    for (int32_t page = first; page <= last; ++page) files.push_back({name(page), page, page});
+    return files;
+}
+
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind) {
+    char path[PATH_BUFFER] = {};
+    if (!app.dialogs.askSavePath ||
+        !app.dialogs.askSavePath(app.dialogs.user, info(kind).filter, info(kind).extension, path)) {
+        return ExportResult::Cancelled;
+    }
+    path[PATH_BUFFER - 1] = '\0';
+    if (app.store.firstactive > app.store.lastactive) return ExportResult::EmptyRange;
+    if (isFont(kind)) {
+        int32_t w, h;
+        cellSize(app, kind, w, h);
+        if (w > DMDF_MAX_CELL || h > DMDF_MAX_CELL) {
+            showSaveError(app, TOO_LARGE_TEXT);
+            return ExportResult::TooLarge;
+        }
+    }
+    for (const ExportFile& file : planExport(app, kind, path)) {
+        if (!writeFile(app, kind, file)) {
+            showSaveError(app, "Could not write " + file.path);
+            return ExportResult::Failed;
+        }
+    }
+    return ExportResult::Written;
+}
 
 }  // namespace lg

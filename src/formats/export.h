@@ -1,13 +1,47 @@
 // The save commands: the pages of the active range in one of five layouts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/lumagrid.h"
 
 namespace lg {
 
 enum class ExportKind { PgmPreview, PgmLinear, TxtPicture, FontPerPage, FontAllPages };
 
-// Asks for a path and writes the active range (keys s d a b ,).
-void exportActiveRange(Lumagrid& app, ExportKind kind);
+enum class ExportResult {
+    Written,    // every file of the command
+    Cancelled,  // the dialog gave no path
+    EmptyRange, // firstactive after lastactive: nothing to write
+    Failed,     // a file could not be written; the "Save" box was shown
+    TooLarge,   // font cells over 255 dots; the "Save" box was shown, nothing written
+};
+
+// The dialog filter and default extension of each command.
+FileFilter exportFilter(ExportKind kind);
+const char* exportExtension(ExportKind kind);
+
+// Asks for a path and writes the active range (keys s d a b ,). Several files of one
+// command are numbered (see planExport); each file replaces its target only once complete.
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind);
+
+// One file of a command: its path and the pages it holds.
+struct ExportFile {
+    std::string path;
+    int32_t firstpage;
+    int32_t lastpage;
+};
+
+// The files a command writes for the chosen path, in order: one per page of the active range
+// (PGM, single-frame font), one per 95 pages (full-page font) or one in all (TXT). With more
+// than one page in the range the files (not TXT) are numbered: page p, or for the full-page
+// font firstactive + n for file n, goes in front of the last 4 (PGM) or 5 (font) characters
+// of the path. Empty when the range is empty.
+std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+
+// path with the six lowest decimal digits of number, zero-padded, inserted in front of its
+// last tail characters (in front of all of them when the path is shorter).
+std::string numberedPath(const std::string& path, int64_t number, size_t tail);
 
 }  // namespace lg

@@ -1,10 +1,103 @@
 #include "import/import.h"
 
-namespace lg {
+#include <cstring>
 
-// The readers arrive with the file formats; until then the load keys do nothing.
-void importPicture(Lumagrid&, DitherMode) {}
-void importTxtPicture(Lumagrid&) {}
+#include "formats/byte_reader.h"
+#include "formats/dmdf.h"
+#include "formats/pgm.h"
+#include "formats/txt.h"
+#include "pages/page_store.h"
+#include "pages/undo.h"
+
+namespace lg {
+namespace {
+
+constexpr FileFilter PICTURE_FILTERS[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
+constexpr FileFilter TXT_FILTERS[] = {{"TXT", "*.txt"}};
+constexpr const char* WRONG_SIZE_TEXT =
+    "Resolution does not match the DMD, please change resolution via command line options";
+constexpr const char* WRONG_SIZE_TITLE = "LoadPic";
+
+bool askPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askOpenPath || !app.dialogs.askOpenPath(app.dialogs.user, filters, count, path)) return false;
+    path[PATH_BUFFER - 1] = '\0';
+    return true;
+}
+
+bool endsWith(const char* path, const char* tail) {
+    const size_t n = std::strlen(path), t = std::strlen(tail);
+    return n >= t && std::memcmp(path + n - t, tail, t) == 0;
+}
+
+// A sheet whose header fails still leaves its snapshot: the file was opened by then.
+ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
+    saveUndoSnapshot(app);
+    const bool ok = readDmdfSheet(app, reader, grid);
+    closeByteReader(reader);
+    return ok ? ImportResult::Loaded : ImportResult::NotFont;
+}
+
+ImportResult loadPgm(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
+    PgmHeader header;
+    if (!readPgmHeader(reader, header)) {
+        closeByteReader(reader);
+        return ImportResult::NotPgm;
+    }
+    saveUndoSnapshot(app);
+    readPgmSamples(reader, grid.values, size_t(grid.xres) * size_t(grid.yres));
+    closeByteReader(reader);
+    return ImportResult::Loaded;
+}
+
+ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    const PictureDecoder& decoder = app.picture;
+    DecodedPicture picture;
+    if (!decoder.load || !decoder.load(decoder.user, path, &picture)) return ImportResult::NotPicture;
+    if (picture.width != grid.xres || picture.height != grid.yres) {
+        decoder.release(decoder.user, &picture);
+        if (app.dialogs.showError) app.dialogs.showError(app.dialogs.user, WRONG_SIZE_TEXT, WRONG_SIZE_TITLE);
+        return ImportResult::WrongSize;
+    }
+    saveUndoSnapshot(app);
+    int32_t* out = grid.values;
+    for (int32_t y = 0; y < grid.yres; ++y) {
+        for (int32_t x = 0; x < grid.xres; ++x) *out++ = luminanceBgr(app, decoder.pixel(decoder.user, &picture, x, y));
+    }
+    decoder.release(decoder.user, &picture);
+    return ImportResult::Loaded;
+}
+
+}  // namespace
+
+ImportResult importPicture(Lumagrid& app, DitherMode mode) {
+    char path[PATH_BUFFER] = {};
+    if (!askPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
+    ImportResult result;
+    if (endsWith(path, "dmdf")) result = loadFontSheet(app, path, grid);
+    else if (endsWith(path, "pgm")) result = loadPgm(app, path, grid);
+    else result = loadDecoded(app, path, grid);
+    if (result == ImportResult::Loaded) ditherIntoPage(app, grid, mode, 0, currentDots(app));
+    releaseLuminanceGrid(grid);
+    return result;
+}
+
+ImportResult importTxtPicture(Lumagrid& app) {
+    char path[PATH_BUFFER] = {};
+    if (!askPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
+    readTxtPages(app, reader);
+    closeByteReader(reader);
+    return ImportResult::Loaded;
+}
+
+// Built with the GIF reader and the video source.
 void importAnimation(Lumagrid&, DitherMode) {}
 
 }  // namespace lg

@@ -2,15 +2,29 @@
 #pragma once
 
 #include "app/lumagrid.h"
+#include "import/luminance.h"
 
 namespace lg {
 
-enum class DitherMode { None, Ordered, Stucki };
+// What a load command did. Only WrongSize shows a box ("LoadPic"); the others end the
+// command silently, as the editor does; the converter turns them into messages.
+enum class ImportResult {
+    Loaded,
+    Cancelled,     // the dialog gave no path
+    CannotOpen,    // the file cannot be opened
+    NotPicture,    // the picture decoder cannot read it
+    NotFont,       // a DMDF file whose header fails the check (its snapshot stays)
+    NotPgm,        // not a plain (P2) PGM file
+    WrongSize,     // a picture whose size is not the display's
+    OutOfMemory,
+};
 
-// One picture, PGM file or DMDF font sheet into the current page (keys j k l).
-void importPicture(Lumagrid& app, DitherMode mode);
+// One picture, PGM file or DMDF font sheet into the current page (keys j k l). The reader
+// follows the path's last characters, case-sensitively: "dmdf" a font sheet, "pgm" a PGM
+// file, anything else the picture decoder.
+ImportResult importPicture(Lumagrid& app, DitherMode mode);
 // A text picture of one or more pages from the current page on (key h).
-void importTxtPicture(Lumagrid& app);
+ImportResult importTxtPicture(Lumagrid& app);
 // A GIF animation, full-page DMDF font or video, one frame per page (keys u i o).
 void importAnimation(Lumagrid& app, DitherMode mode);
 

@@ -1,0 +1,22 @@
+// lumagrid-convert: the editor's own load and save commands run from a shell on a fresh
+// store of one blank page, with the dialogs answered by the command line.
+#pragma once
+
+#include <cstdio>
+
+#include "app/lumagrid.h"
+
+namespace lg {
+
+// Runs one conversion as the command `argv[0] [OPTIONS] INPUT OUTPUT`. Written paths go to
+// out (unless --quiet), --help and --version too; every failure is one line on err (usage
+// errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
+// input or output failure, 2 for a usage error. Pictures are read with decoder.
+int runConvert(int argc, const char* const* argv, const PictureDecoder& decoder, FILE* out, FILE* err);
+
+// The PNG preview of one page as the editor's preview shows it: the (4 xres) x (4 yres)
+// texel image of the current page under the editor's schemes and stencil mode, no cursor.
+// Written through a temporary file like every export; false when it cannot be.
+bool writePreviewPng(Lumagrid& app, const char* path);
+
+}  // namespace lg

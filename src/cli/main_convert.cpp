@@ -1,0 +1,9 @@
+// lumagrid-convert: the converter's front end; everything else lives in the core.
+#include <cstdio>
+
+#include "cli/convert.h"
+#include "import/picture_pixbuf.h"
+
+int main(int argc, char** argv) {
+    return lg::runConvert(argc, argv, lg::pixbufPictureDecoder(), stdout, stderr);
+}

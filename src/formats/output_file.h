@@ -1,0 +1,30 @@
+// Files written whole or not at all: the content goes to a temporary file beside the target,
+// which replaces the target only after it was written, synced and closed without error. A
+// failed or interrupted save therefore never leaves a half-written file in place of an old one.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace lg {
+
+struct OutputFile {
+    FILE* file = nullptr;
+    std::string target;     // the path finally replaced (symbolic links resolved)
+    std::string temporary;  // beside the target until finishOutputFile
+    bool failed = false;
+};
+
+// Creates the temporary file for path; false (nothing left behind) when it cannot.
+bool beginOutputFile(OutputFile& out, const char* path);
+// Appends bytes; a failure is remembered and reported by finishOutputFile.
+void writeOutput(OutputFile& out, const void* data, size_t size);
+inline void writeOutput(OutputFile& out, const std::string& text) { writeOutput(out, text.data(), text.size()); }
+// Syncs, closes and renames over the target. On any failure the temporary file is removed,
+// the target is left as it was, and the result is false.
+bool finishOutputFile(OutputFile& out);
+// Removes the temporary file without touching the target.
+void abandonOutputFile(OutputFile& out);
+
+}  // namespace lg

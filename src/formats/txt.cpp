@@ -1,0 +1,54 @@
+#include "formats/txt.h"
+
+#include "pages/page_store.h"
+#include "pages/undo.h"
+
+namespace lg {
+namespace {
+
+constexpr int TXT_SKIP_LIMIT = 63;
+
+// Up to and including the next line end, at most TXT_SKIP_LIMIT characters.
+void skipLine(ByteReader& r) {
+    for (int i = 0; i < TXT_SKIP_LIMIT; ++i) {
+        const int c = readByte(r);
+        if (c < 0 || c == '\n') return;
+    }
+}
+
+void readPage(Lumagrid& app, ByteReader& r) {
+    const int32_t xres = app.settings.xres;
+    const int32_t yres = app.settings.yres;
+    const uint32_t top = app.settings.numcolors - 1;
+    uint8_t* dots = currentDots(app);
+    for (int32_t y = 0; y < yres; ++y) {
+        uint8_t* row = dots + size_t(y) * size_t(xres);
+        int32_t x = 0;
+        int c = 0;
+        for (; x < xres; ++x) {
+            c = readByte(r);
+            if (c < 0 || c == '\n' || c == '\r') break;
+            const uint8_t v = uint8_t(c - 48);
+            row[x] = v <= top ? v : uint8_t(top);
+        }
+        for (int32_t k = x; k < xres; ++k) row[k] = 0;
+        if (x < xres && c == '\n') continue;  // the line end is taken already
+        skipLine(r);
+    }
+}
+
+}  // namespace
+
+void readTxtPages(Lumagrid& app, ByteReader& reader) {
+    const int32_t start = app.store.currentpage;
+    for (;;) {
+        saveUndoSnapshot(app);
+        readPage(app, reader);
+        skipLine(reader);
+        if (reader.ateof) break;
+        advancePage(app);
+    }
+    app.store.currentpage = start;
+}
+
+}  // namespace lg

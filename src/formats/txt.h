@@ -1,0 +1,26 @@
+// Text pictures: colour indices as characters, one or more pages per file.
+//
+// Layout as written: each page is yres lines, top row first; a line holds the row's xres
+// indices as decimal numbers with nothing between them and ends with "\n". One empty line
+// stands between two pages, none after the last.
+//
+// As read: one character per dot, its code minus 48 as a byte ('0'..'9' give 0..9, ':'..'?'
+// give 10..15); a value not below numcolors is held at numcolors - 1. A line end (or a
+// carriage return) or the end of the file before a row is complete ends the row, its missing
+// dots 0. After a complete row the rest of its line is skipped: up to and including the line
+// end, at most 63 characters. After yres rows one more line (the separator) is skipped the same
+// way; if the end of the file was met by then, reading ends, else another page follows.
+#pragma once
+
+#include "app/lumagrid.h"
+#include "formats/byte_reader.h"
+
+namespace lg {
+
+// Reads pages into the current page and those after it, appending pages with advancePage
+// as needed; takes an undo snapshot of each page before it is overwritten. currentpage is
+// the same afterwards. An append that fails leaves the next page of the file to overwrite
+// the last one.
+void readTxtPages(Lumagrid& app, ByteReader& reader);
+
+}  // namespace lg

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# lumagrid-convert run as a user runs it: exit statuses, messages, files.
+# Usage: convert_cli.sh PATH/TO/lumagrid-convert PATH/TO/tests/data/convert
+set -uo pipefail
+convert=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+check() {  # description, then a condition to evaluate
+    local what=$1
+    shift
+    if eval "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+"$convert" --help >"$work/help" 2>"$work/err"
+rc=$?
+check "--help exits 0" '[[ $rc -eq 0 ]]'
+check "--help prints the usage" 'grep -q "^Usage: lumagrid-convert \[OPTIONS\] INPUT OUTPUT" "$work/help"'
+
+"$convert" >/dev/null 2>"$work/err"
+rc=$?
+check "no arguments exit 2" '[[ $rc -eq 2 ]]'
+check "no arguments say why, then the usage" '[[ $(head -1 "$work/err") == "lumagrid-convert: expected INPUT and OUTPUT" ]] && grep -q "^Usage:" "$work/err"'
+
+# A picture through the platform decoder, to the editor's own PGM and TXT bytes.
+"$convert" --size 8x2 "$data/levels.png" "$work/levels.pgm" >"$work/out" 2>"$work/err"
+rc=$?
+check "picture to PGM exits 0" '[[ $rc -eq 0 ]]'
+check "written path printed" '[[ $(cat "$work/out") == "$work/levels.pgm" ]]'
+check "PGM bytes as worked out" 'cmp -s "$work/levels.pgm" "$data/levels.pgm"'
+"$convert" --size 8x2 --quiet "$data/levels.png" "$work/levels" --to txt
+check "name without extension gets .txt" 'cmp -s "$work/levels.txt" "$data/levels.txt"'
+
+# Several pages: numbered files, as the editor names them.
+"$convert" --size 8x2 --quiet --first 2 "$data/levels.txt" "$work/t.txt" 2>"$work/err"
+rc=$?
+check "--first beyond the pages exits 1" '[[ $rc -eq 1 ]] && grep -q "holds 1 page" "$work/err"'
+printf '00112233\n12031010\n\n33333333\n00000000\n' >"$work/two.txt"
+"$convert" --size 8x2 --quiet "$work/two.txt" "$work/p.png" --scheme 3,2
+check "two pages give two numbered PNG previews" '[[ -s "$work/p000000.png" && -s "$work/p000001.png" && ! -e "$work/p.png" ]]'
+check "PNG preview is 32 x 8" '[[ $(head -c 24 "$work/p000000.png" | tail -c 8 | od -An -tx1 | tr -d " \n") == 0000002000000008 ]]'
+
+# A save that cannot be made: one line, exit 1, nothing left behind.
+"$convert" --size 8x2 "$data/levels.png" "$work/none/x.pgm" >"$work/out" 2>"$work/err"
+rc=$?
+check "unwritable output exits 1" '[[ $rc -eq 1 ]]'
+check "the Save box text on stderr" '[[ $(cat "$work/err") == "Save: Could not write $work/none/x.pgm" ]]'
+check "nothing printed on stdout" '[[ ! -s "$work/out" ]]'
+"$convert" --size 9x2 "$data/levels.png" "$work/wrong.pgm" 2>"$work/err"
+rc=$?
+check "picture of another size exits 1 with the LoadPic text" '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" ]]'
+check "no stray files" '[[ $(ls "$work" | grep -c "\.pgm\.") -eq 0 ]]'
+
+[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/convert.h"
+#include "file_test_support.h"
+#include "formats/dmdf.h"
+
+namespace {
+
+using lgtest::FakeDecoder;
+using lgtest::readAll;
+using lgtest::ScratchDir;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+// Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder.
+Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr) {
+    std::vector<const char*> argv = {"lumagrid-convert"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    lg::Lumagrid holder;
+    if (decoder) decoder->attach(holder);
+    char *outText = nullptr, *errText = nullptr;
+    size_t outSize = 0, errSize = 0;
+    FILE* out = open_memstream(&outText, &outSize);
+    FILE* err = open_memstream(&errText, &errSize);
+    Result r;
+    r.status = lg::runConvert(int(argv.size()), argv.data(), holder.picture, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    r.out.assign(outText, outSize);
+    r.err.assign(errText, errSize);
+    std::free(outText);
+    std::free(errText);
+    return r;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+const std::string THREE_PAGES = "012\n210\n\n000\n111\n\n333\n321\n";
+
+TEST(Convert, HelpListsEveryOption) {
+    const Result r = convert({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
+    for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
+                               "--to FORMAT", "--stencil-mode", "--scheme D,C", "--first N", "--last M", "--quiet",
+                               "--version"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_TRUE(r.err.empty());
+    const Result version = convert({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("lumagrid-convert 0.", 0), 0u) << version.out;
+}
+
+TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
+    struct Case { std::vector<std::string> args; const char* message; };
+    const Case cases[] = {
+        {{}, "expected INPUT and OUTPUT"},
+        {{"a.txt"}, "expected INPUT and OUTPUT"},
+        {{"--fast", "a.txt", "b.pgm"}, "unknown option --fast"},
+        {{"--size", "128", "a.txt", "b.pgm"}, "bad value for --size: \"128\""},
+        {{"--size=12x-3", "a.txt", "b.pgm"}, "bad value for --size: \"12x-3\""},
+        {{"--colors", "a.txt", "b.pgm"}, "bad value for --colors: \"a.txt\""},
+        {{"a.txt", "b.pgm", "--dither"}, "--dither needs a value MODE"},
+        {{"--dither", "floyd", "a.txt", "b.pgm"}, "bad value for --dither: \"floyd\""},
+        {{"--to", "gif", "a.txt", "b.pgm"}, "bad value for --to: \"gif\""},
+        {{"--quiet=yes", "a.txt", "b.pgm"}, "--quiet takes no value"},
+        {{"--scheme", "4,0", "a.txt", "b.pgm"}, "bad value for --scheme: \"4,0\" (two numbers 0 to 3)"},
+        {{"--first", "0", "a.txt", "b.pgm"}, "bad value for --first: \"0\" (pages count from 1)"},
+        {{"--first", "3", "--last", "2", "a.txt", "b.pgm"}, "--first is after --last"},
+        {{"a.txt", "b.jpg"}, "cannot tell the format from the ending of b.jpg; use --to"},
+        {{"--size", "0x32", "a.txt", "b.pgm"}, "the display needs at least 1 x 1 dots (x and y must be 1 or more)"},
+        {{"--colors", "0", "a.txt", "b.pgm"}, "the display needs at least 1 colour (c must be 1 or more)"},
+    };
+    for (const Case& c : cases) {
+        const Result r = convert(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(firstLine(r.err), std::string("lumagrid-convert: ") + c.message);
+        EXPECT_NE(r.err.find("Usage: lumagrid-convert"), std::string::npos) << c.message;
+        EXPECT_TRUE(r.out.empty()) << c.message;
+    }
+}
+
+TEST(Convert, PagesOfATxtPictureGiveNumberedFiles) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    const Result r = convert({"--size", "3x2", "--to", "pgm-linear", dir.file("in.txt"), dir.file("out.pgm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.file("out000000.pgm") + "\n" + dir.file("out000001.pgm") + "\n" + dir.file("out000002.pgm") + "\n");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt", "out000000.pgm", "out000001.pgm", "out000002.pgm"}));
+    EXPECT_EQ(readAll(dir.file("out000002.pgm")), "P2\n# CREATOR: Lumagrid\n3 2\n255\n255\n255\n255\n255\n170\n85\n");
+
+    const Result some = convert({"--size=3x2", "--first", "2", "--last=3", "--quiet", dir.file("in.txt"), dir.file("back.txt")});
+    ASSERT_EQ(some.status, 0) << some.err;
+    EXPECT_TRUE(some.out.empty());
+    EXPECT_EQ(readAll(dir.file("back.txt")), "000\n111\n\n333\n321\n");
+}
+
+TEST(Convert, NameTypedWithoutExtensionGetsTheFormatsOwn) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), "12\n");
+    ASSERT_EQ(convert({"--size", "2x1", "--to", "dmdf-sheet", "--quiet", dir.file("in.txt"), dir.file("font")}).status, 0);
+    ASSERT_EQ(convert({"--size", "2x1", "--to", "txt", "--quiet", dir.file("in.txt"), dir.file("copy")}).status, 0);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"copy.txt", "font.dmdf", "in.txt"}));
+    EXPECT_EQ(readAll(dir.file("copy.txt")), "12\n");
+}
+
+TEST(Convert, InputAndOutputFailuresExitOne) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    lgtest::writeAll(dir.file("bad.pgm"), "P5\n3 2\n255\n");
+    lgtest::writeAll(dir.file("bad.dmdf"), "FPDMDFNT");
+    FakeDecoder small;
+    small.fill(127, 32, 0);
+    FakeDecoder broken;
+    broken.decodable = false;
+    lgtest::writeAll(dir.file("p.bmp"), "x");
+    const std::string in = dir.file("in.txt"), out = dir.file("o.pgm");
+    struct Case { std::vector<std::string> args; FakeDecoder* decoder; std::string message; };
+    const Case cases[] = {
+        {{dir.file("none.txt"), out}, nullptr,
+         "lumagrid-convert: cannot open " + dir.file("none.txt") + ": No such file or directory"},
+        {{dir.path.string(), out}, nullptr, "lumagrid-convert: " + dir.path.string() + " is a folder"},
+        {{dir.file("bad.pgm"), out}, nullptr, "lumagrid-convert: " + dir.file("bad.pgm") + ": not a plain (P2) PGM file"},
+        {{dir.file("bad.dmdf"), out}, nullptr,
+         "lumagrid-convert: " + dir.file("bad.dmdf") + ": not a DMDF font (bad header)"},
+        {{"--size", "128x32", dir.file("p.bmp"), out}, &small,
+         "LoadPic: Resolution does not match the DMD, please change resolution via command line options"},
+        {{"--load", "picture", in, out}, &broken, "lumagrid-convert: " + in + ": not a picture this program can read"},
+        {{"--first", "4", in, out}, nullptr,
+         "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
+        {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
+        {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--load", "animation", in, out}, nullptr, "lumagrid-convert: loading animations is not available yet (" + in + ")"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--size", "3x2"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = convert(args, c.decoder);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, c.message + "\n");
+        EXPECT_TRUE(r.out.empty()) << c.message;
+    }
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp"}));
+}
+
+std::string font(uint8_t w, uint8_t h) {
+    uint8_t header[lg::DMDF_HEADER_SIZE];
+    lg::buildDmdfHeader(w, h, header);
+    std::string bytes(reinterpret_cast<char*>(header), sizeof header);
+    for (int g = 0; g < 95; ++g) bytes += std::string{char(w), 0} + std::string(size_t(w) * h, 4);
+    return bytes;
+}
+
+// A font whose cells have the display's size is an animation; any other is a sheet.
+TEST(Convert, FontsOfTheDisplaysSizeAreAnimations) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("full.dmdf"), font(3, 2));
+    lgtest::writeAll(dir.file("sheet.DMDF"), font(1, 1));
+    const Result full = convert({"--size", "3x2", dir.file("full.dmdf"), dir.file("o.txt")});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("not available yet"), std::string::npos);
+    // The ending chose the kind; the editor's reader goes by the exact letters, and "DMDF" is
+    // not "dmdf", so the sheet reaches the picture decoder, which has nothing here.
+    const Result upper = convert({"--size", "3x2", dir.file("sheet.DMDF"), dir.file("o.txt")});
+    EXPECT_EQ(upper.status, 1);
+    EXPECT_NE(upper.err.find("not a picture"), std::string::npos);
+    lgtest::writeAll(dir.file("sheet.dmdf"), font(1, 1));
+    const Result sheet = convert({"--size", "3x2", "--quiet", dir.file("sheet.dmdf"), dir.file("o.txt")});
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(readAll(dir.file("o.txt")), "333\n333\n");
+}
+
+TEST(Convert, PicturesThroughTheDecoderWithDithering) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("grey.bmp"), "x");
+    FakeDecoder grey;
+    grey.fill(8, 8, 51 * 0x010101u);
+    const Result r = convert({"--size", "8x8", "--dither", "ordered", "--quiet", dir.file("grey.bmp"), dir.file("o.txt")}, &grey);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) expected += lg::BAYER[y][x] >= 48 ? '1' : '0';
+        expected += '\n';
+    }
+    EXPECT_EQ(readAll(dir.file("o.txt")), expected);
+}
+
+}  // namespace

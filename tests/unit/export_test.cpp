@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_test_support.h"
+#include "formats/dmdf.h"
+#include "formats/export.h"
+#include "pages/page_store.h"
+
+namespace {
+
+using lg::ExportKind;
+using lg::ExportResult;
+using lgtest::App;
+using lgtest::FakeDialogs;
+using lgtest::readAll;
+using lgtest::ScratchDir;
+using lgtest::settings;
+
+struct Export {
+    App app;
+    FakeDialogs dialogs;
+    ScratchDir dir;
+    explicit Export(const lg::Settings& s) : app(s) { dialogs.attach(app); }
+    void setPage(int32_t p, const std::vector<uint8_t>& dots) {
+        while (app->store.pagecount <= p) {
+            app->store.currentpage = app->store.pagecount - 1;
+            lg::advancePage(app);
+        }
+        std::copy(dots.begin(), dots.end(), app.dots(p));
+    }
+    void range(int32_t first, int32_t last) {
+        app->store.firstactive = first;
+        app->store.lastactive = last;
+    }
+    ExportResult save(ExportKind kind, const std::string& name) {
+        dialogs.savePath = dir.file(name);
+        return lg::exportActiveRange(app, kind);
+    }
+    std::string file(const std::string& name) { return readAll(dir.file(name)); }
+};
+
+std::string header(uint8_t w, uint8_t h) {
+    uint8_t bytes[lg::DMDF_HEADER_SIZE];
+    lg::buildDmdfHeader(w, h, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+TEST(ExportDialog, FilterAndDefaultExtensionPerCommand) {
+    struct Case { ExportKind kind; const char* label; const char* pattern; const char* ext; };
+    const Case cases[] = {
+        {ExportKind::PgmPreview, "PGM", "*.pgm", "pgm"},   {ExportKind::PgmLinear, "PGM", "*.pgm", "pgm"},
+        {ExportKind::TxtPicture, "TXT", "*.txt", "txt"},   {ExportKind::FontPerPage, "DMDF", "*.dmdf", "dmdf"},
+        {ExportKind::FontAllPages, "DMDF", "*.dmdf", "dmdf"},
+    };
+    Export e(settings(2, 1));
+    for (const Case& c : cases) {
+        e.dialogs.savePath.clear();  // cancel
+        EXPECT_EQ(lg::exportActiveRange(e.app, c.kind), ExportResult::Cancelled);
+        EXPECT_EQ(e.dialogs.labelsAndPatterns, (std::vector<std::pair<std::string, std::string>>{{c.label, c.pattern}}));
+        EXPECT_EQ(e.dialogs.defaultext, c.ext);
+    }
+    EXPECT_TRUE(e.dir.names().empty());
+}
+
+TEST(ExportPgm, ExactBytesOnBothScales) {
+    Export e(settings(2, 1));
+    e.setPage(0, {0, 3});
+    ASSERT_EQ(e.save(ExportKind::PgmPreview, "p.pgm"), ExportResult::Written);
+    EXPECT_EQ(e.file("p.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n51\n255\n");
+    e.setPage(0, {1, 3});
+    ASSERT_EQ(e.save(ExportKind::PgmLinear, "l.pgm"), ExportResult::Written);
+    EXPECT_EQ(e.file("l.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n85\n255\n");
+
+    Export one(settings(2, 1, 1));
+    ASSERT_EQ(one.save(ExportKind::PgmLinear, "one.pgm"), ExportResult::Written);
+    EXPECT_EQ(one.file("one.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
+}
+
+TEST(ExportTxt, PagesWithAnEmptyLineBetweenNeverNumbered) {
+    Export e(settings(3, 2, 16));
+    e.setPage(0, {0, 1, 2, 2, 1, 0});
+    e.setPage(1, {0, 0, 0, 1, 1, 1});
+    e.setPage(2, {12, 0, 15, 9, 10, 0});
+    e.range(0, 2);
+    ASSERT_EQ(e.save(ExportKind::TxtPicture, "t.txt"), ExportResult::Written);
+    EXPECT_EQ(e.file("t.txt"), "012\n210\n\n000\n111\n\n12015\n9100\n");
+    EXPECT_EQ(e.dir.names(), std::vector<std::string>{"t.txt"});
+}
+
+// 19 x 5 dots give 1 x 1 cells: glyph g is dot g.
+TEST(ExportFont, SingleFrameCellsCutFromThePage) {
+    Export e(settings(19, 5));
+    std::vector<uint8_t> dots(95);
+    for (size_t i = 0; i < dots.size(); ++i) dots[i] = uint8_t(i % 4);
+    e.setPage(0, dots);
+    auto expected = [&](bool stencil) {
+        std::string bytes = header(1, 1);
+        const char levels[] = {0, 1, 2, 4};
+        for (int g = 0; g < 95; ++g) bytes += std::string{1, 0, (stencil && g % 4 == 1) ? char(7) : levels[g % 4]};
+        return bytes;
+    };
+    ASSERT_EQ(e.save(ExportKind::FontPerPage, "f.dmdf"), ExportResult::Written);
+    EXPECT_EQ(e.file("f.dmdf"), expected(false));
+    e.app->editor.stencilmode = true;
+    ASSERT_EQ(e.save(ExportKind::FontPerPage, "s.dmdf"), ExportResult::Written);
+    EXPECT_EQ(e.file("s.dmdf"), expected(true));
+}
+
+TEST(ExportFont, FileSizes) {
+    struct Case { int32_t x, y; ExportKind kind; size_t size; };
+    const Case cases[] = {
+        {128, 32, ExportKind::FontPerPage, 3624},
+        {128, 32, ExportKind::FontAllPages, 389324},
+        {18, 32, ExportKind::FontPerPage, 204},  // cell width 0: header and empty records
+        {128, 4, ExportKind::FontPerPage, 204},
+    };
+    for (const Case& c : cases) {
+        Export e(settings(c.x, c.y));
+        ASSERT_EQ(e.save(c.kind, "f.dmdf"), ExportResult::Written);
+        EXPECT_EQ(e.file("f.dmdf").size(), c.size) << c.x << "x" << c.y;
+    }
+}
+
+TEST(ExportFont, AllPagesOnePagePerGlyphRestTransparent) {
+    Export e(settings(3, 2));
+    e.setPage(0, {0, 1, 2, 3, 2, 1});
+    e.setPage(1, {3, 3, 3, 0, 0, 0});
+    e.range(0, 1);
+    e.app->editor.stencilmode = true;
+    ASSERT_EQ(e.save(ExportKind::FontAllPages, "font.dmdf"), ExportResult::Written);
+    EXPECT_EQ(e.dir.names(), std::vector<std::string>{"font000000.dmdf"});
+    std::string expected = header(3, 2) + std::string{3, 0, 0, 7, 2, 4, 2, 7} + std::string{3, 0, 4, 4, 4, 0, 0, 0};
+    for (int g = 2; g < 95; ++g) expected += std::string{3, 0} + std::string(6, 7);
+    EXPECT_EQ(e.file("font000000.dmdf"), expected);
+}
+
+TEST(ExportFont, NinetyFivePagesPerFileNumberedFromTheFirst) {
+    Export e(settings(1, 1));
+    for (int32_t p = 0; p < 210; ++p) e.setPage(p, {uint8_t(p >= 200 ? 3 : 0)});
+    e.range(10, 209);
+    ASSERT_EQ(e.save(ExportKind::FontAllPages, "f.dmdf"), ExportResult::Written);
+    EXPECT_EQ(e.dir.names(), (std::vector<std::string>{"f000010.dmdf", "f000011.dmdf", "f000012.dmdf"}));
+    std::string third = header(1, 1);
+    for (int g = 0; g < 95; ++g) third += std::string{1, 0, g < 10 ? char(4) : char(7)};
+    EXPECT_EQ(e.file("f000012.dmdf"), third);
+}
+
+TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
+    Export e(settings(2, 1));
+    for (int32_t p = 0; p < 6; ++p) e.setPage(p, {uint8_t(p % 4), 0});
+    e.range(4, 4);
+    for (ExportKind kind : {ExportKind::PgmPreview, ExportKind::TxtPicture, ExportKind::FontPerPage, ExportKind::FontAllPages})
+        ASSERT_EQ(e.save(kind, "single"), ExportResult::Written);
+    EXPECT_EQ(e.dir.names(), std::vector<std::string>{"single"});
+
+    ScratchDir other;
+    e.range(3, 5);
+    e.dialogs.savePath = other.file("pic.pgm");
+    ASSERT_EQ(lg::exportActiveRange(e.app, ExportKind::PgmLinear), ExportResult::Written);
+    EXPECT_EQ(other.names(), (std::vector<std::string>{"pic000003.pgm", "pic000004.pgm", "pic000005.pgm"}));
+    EXPECT_EQ(readAll(other.file("pic000004.pgm")), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
+}
+
+TEST(ExportNumbering, EmptyRangeWritesNothingAfterTheDialog) {
+    Export e(settings(2, 1));
+    e.setPage(1, {0, 0});
+    e.range(1, 0);
+    EXPECT_EQ(e.save(ExportKind::PgmPreview, "p.pgm"), ExportResult::EmptyRange);
+    EXPECT_EQ(e.dialogs.defaultext, "pgm");
+    EXPECT_TRUE(e.dir.names().empty());
+}
+
+TEST(ExportFont, CellsOver255DotsRefusedWithABox) {
+    struct Case { int32_t x, y; ExportKind kind; };
+    const Case cases[] = {{256, 2, ExportKind::FontAllPages}, {2, 256, ExportKind::FontAllPages},
+                          {19 * 256, 5, ExportKind::FontPerPage}, {19, 5 * 256, ExportKind::FontPerPage}};
+    for (const Case& c : cases) {
+        Export e(settings(c.x, c.y));
+        EXPECT_EQ(e.save(c.kind, "f.dmdf"), ExportResult::TooLarge);
+        EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Save", "DMDF fonts hold at most 255 x 255 dots per glyph"}}));
+        EXPECT_TRUE(e.dir.names().empty());
+    }
+    Export fits(settings(19 * 255, 5 * 255));
+    EXPECT_EQ(fits.save(ExportKind::FontPerPage, "f.dmdf"), ExportResult::Written);
+}
+
+TEST(ExportFailure, MissingFolderShowsTheSaveBox) {
+    Export e(settings(2, 1));
+    const std::string path = e.dir.file("gone/p.pgm");
+    e.dialogs.savePath = path;
+    EXPECT_EQ(lg::exportActiveRange(e.app, ExportKind::PgmPreview), ExportResult::Failed);
+    EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{{"Save", "Could not write " + path}}));
+}
+
+// The second numbered name is taken by a folder: the first file stays, the third is never
+// written, and no temporary file is left behind.
+TEST(ExportFailure, StopsAtTheFileThatFailsKeepingEarlierOnes) {
+    Export e(settings(2, 1));
+    for (int32_t p = 0; p < 3; ++p) e.setPage(p, {0, 0});
+    e.range(0, 2);
+    std::filesystem::create_directory(e.dir.file("p000001.pgm"));
+    EXPECT_EQ(e.save(ExportKind::PgmPreview, "p.pgm"), ExportResult::Failed);
+    ASSERT_EQ(e.dialogs.errors.size(), 1u);
+    EXPECT_EQ(e.dialogs.errors[0].second, "Could not write " + e.dir.file("p000001.pgm"));
+    EXPECT_EQ(e.dir.names(), (std::vector<std::string>{"p000000.pgm", "p000001.pgm"}));
+    EXPECT_EQ(e.file("p000000.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n51\n51\n");
+}
+
+// A write that fails part way (here the file size limit stands in for a full disk) leaves
+// the old file as it was.
+TEST(ExportFailure, FailedWriteKeepsTheOldFile) {
+    Export e(settings(128, 32));
+    lgtest::writeAll(e.dir.file("old.pgm"), "precious");
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ExportResult result = e.save(ExportKind::PgmPreview, "old.pgm");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, ExportResult::Failed);
+    EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                    {"Save", "Could not write " + e.dir.file("old.pgm")}}));
+    EXPECT_EQ(e.file("old.pgm"), "precious");
+    EXPECT_EQ(e.dir.names(), std::vector<std::string>{"old.pgm"});
+}
+
+TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
+    Export e(settings(2, 1));
+    lgtest::writeAll(e.dir.file("real.txt"), "old");
+    std::filesystem::permissions(e.dir.file("real.txt"), std::filesystem::perms(0640));
+    std::filesystem::create_symlink(e.dir.file("real.txt"), e.dir.file("link.txt"));
+    ASSERT_EQ(e.save(ExportKind::TxtPicture, "link.txt"), ExportResult::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(e.dir.file("link.txt")));
+    EXPECT_EQ(e.file("real.txt"), "00\n");
+    EXPECT_EQ(std::filesystem::status(e.dir.file("real.txt")).permissions(), std::filesystem::perms(0640));
+}
+
+}  // namespace

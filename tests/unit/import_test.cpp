@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/brightness.h"
+#include "file_test_support.h"
+#include "formats/dmdf.h"
+#include "formats/export.h"
+#include "import/import.h"
+#include "pages/page_store.h"
+#include "pages/undo.h"
+
+namespace {
+
+using lg::DitherMode;
+using lg::ImportResult;
+using lgtest::App;
+using lgtest::FakeDecoder;
+using lgtest::FakeDialogs;
+using lgtest::ScratchDir;
+using lgtest::settings;
+using Bytes = std::vector<uint8_t>;
+
+const char* const WRONG_SIZE =
+    "Resolution does not match the DMD, please change resolution via command line options";
+
+struct Import {
+    App app;
+    FakeDialogs dialogs;
+    FakeDecoder decoder;
+    ScratchDir dir;
+    explicit Import(const lg::Settings& s = lg::Settings{}) : app(s) {
+        dialogs.attach(app);
+        decoder.attach(app);
+    }
+    std::string put(const std::string& name, const std::string& bytes) {
+        lgtest::writeAll(dir.file(name), bytes);
+        return dir.file(name);
+    }
+    ImportResult picture(const std::string& name, DitherMode mode = DitherMode::None) {
+        dialogs.openPath = dir.file(name);
+        return lg::importPicture(app, mode);
+    }
+    ImportResult txt(const std::string& name) {
+        dialogs.openPath = dir.file(name);
+        return lg::importTxtPicture(app);
+    }
+    int32_t undopos(int32_t p) { return app->store.pages[p].history.undopos; }
+    void fillPage(int32_t p, uint8_t v) { std::fill(app.dots(p), app.dots(p) + app->store.pagesize, v); }
+};
+
+std::string dmdf(uint8_t w, uint8_t h) {
+    uint8_t bytes[lg::DMDF_HEADER_SIZE];
+    lg::buildDmdfHeader(w, h, bytes);
+    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+TEST(ImportPicture, DecodedPictureOfTheDisplaysSizeReplacesThePage) {
+    Import im;
+    im.decoder.fill(128, 32, 0x00000000);
+    for (size_t i = 0; i < im.decoder.pixels.size(); ++i) im.decoder.pixels[i] = uint32_t(i % 256) * 0x010101u;
+    im.decoder.pixels[5] = 0xFFFFFFFF;  // unreadable: the stencil colour's luminance (84)
+    ASSERT_EQ(im.picture("p.png"), ImportResult::Loaded);
+    EXPECT_EQ(im.dialogs.labelsAndPatterns,
+              (std::vector<std::pair<std::string, std::string>>{{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}}));
+    for (size_t i = 0; i < 4096; ++i) {
+        const uint32_t expected = i == 5 ? 1 : lg::quantize(im.app, int32_t(i % 256));
+        ASSERT_EQ(im.app.dots(0)[i], expected) << i;
+    }
+    EXPECT_EQ(im.undopos(0), 0);
+    EXPECT_EQ(im.decoder.live, 0);
+}
+
+TEST(ImportPicture, WrongSizeShowsTheBoxAndChangesNothing) {
+    Import im;
+    im.fillPage(0, 2);
+    for (auto [w, h] : {std::pair{127, 32}, std::pair{128, 33}}) {
+        im.decoder.fill(w, h, 0x00FFFFFF);
+        EXPECT_EQ(im.picture("p.png"), ImportResult::WrongSize);
+        EXPECT_EQ(im.dialogs.errors.back(), (std::pair<std::string, std::string>{"LoadPic", WRONG_SIZE}));
+    }
+    EXPECT_EQ(im.app.page(0), Bytes(4096, 2));
+    EXPECT_EQ(im.undopos(0), -1);
+    EXPECT_EQ(im.decoder.live, 0);
+
+    im.decoder.decodable = false;
+    EXPECT_EQ(im.picture("p.png"), ImportResult::NotPicture);
+    im.dialogs.openPath.clear();
+    EXPECT_EQ(lg::importPicture(im.app, DitherMode::None), ImportResult::Cancelled);
+    EXPECT_EQ(im.undopos(0), -1);
+    EXPECT_EQ(im.dialogs.errors.size(), 2u);
+}
+
+// The reader follows the path's last characters, case-sensitively, dot or no dot.
+TEST(ImportPicture, ReaderChosenByTheEndOfThePath) {
+    struct Case { const char* name; bool decoder; };
+    const Case cases[] = {{"a.pgm", false}, {"a.PGM", true}, {"apgm", false},  {"a.dmdf", false},
+                          {"axdmdf", false}, {"a.DMDF", true}, {"a.png", true}, {"a.pgm.png", true}};
+    for (const Case& c : cases) {
+        Import im(settings(2, 1));
+        im.decoder.fill(2, 1, 0x00FFFFFF);
+        const std::string name = c.name;
+        im.put(name, name.ends_with("pgm") ? "P2 2 1 255 255 255" : dmdf(1, 1) + std::string{1, 0, 4, 1, 0, 4});
+        EXPECT_EQ(im.picture(name), ImportResult::Loaded) << name;
+        EXPECT_EQ(im.decoder.loaded.size(), c.decoder ? 1u : 0u) << name;
+        EXPECT_EQ(im.app.page(0), Bytes(2, 3)) << name;
+    }
+}
+
+// A still picture is frame 0 of the ordered pattern.
+TEST(ImportPicture, OrderedDitheringAsFrameZero) {
+    Import im(settings(8, 8));
+    im.decoder.fill(8, 8, 51 * 0x010101u);
+    ASSERT_EQ(im.picture("grey.bmp", DitherMode::Ordered), ImportResult::Loaded);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(im.app.dots(0)[i], lg::BAYER[i / 8][i % 8] >= 48 ? 1 : 0) << i;
+}
+
+TEST(ImportPgm, SamplesStandAsTheyAreMissingOnesAreZero) {
+    Import im(settings(3, 2));
+    im.put("a.pgm", "P2\n# made by hand\n3 2\n# maximum\n15\n300 -5 127\n212");
+    ASSERT_EQ(im.picture("a.pgm"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), (Bytes{3, 0, 2, 3, 0, 0}));
+    EXPECT_EQ(im.undopos(0), 0);
+}
+
+TEST(ImportPgm, NotAPlainGraymapChangesNothing) {
+    Import im(settings(3, 2));
+    im.fillPage(0, 1);
+    for (const char* bytes : {"P5\n3 2\n255\n", "P2\n3 2\n", "hello", ""}) {
+        im.put("b.pgm", bytes);
+        EXPECT_EQ(im.picture("b.pgm"), ImportResult::NotPgm) << bytes;
+    }
+    EXPECT_EQ(im.picture("missing.pgm"), ImportResult::CannotOpen);
+    EXPECT_EQ(im.app.page(0), Bytes(6, 1));
+    EXPECT_EQ(im.undopos(0), -1);
+}
+
+TEST(ImportFontSheet, HeaderCheckedAfterTheSnapshot) {
+    Import im(settings(19, 5));
+    im.fillPage(0, 2);
+    im.put("bad.dmdf", dmdf(0, 1));
+    EXPECT_EQ(im.picture("bad.dmdf"), ImportResult::NotFont);
+    EXPECT_EQ(im.app.page(0), Bytes(95, 2));
+    EXPECT_EQ(im.undopos(0), 0);
+    EXPECT_EQ(im.picture("none.dmdf"), ImportResult::CannotOpen);
+    EXPECT_EQ(im.undopos(0), 0);
+
+    // Bytes 5 to 7 of the magic are not compared.
+    im.put("odd.dmdf", "FPDMDxyz" + dmdf(1, 1).substr(8) + std::string{1, 0, 4});
+    EXPECT_EQ(im.picture("odd.dmdf"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.dots(0)[0], 3);
+    EXPECT_EQ(im.app.dots(0)[1], 0);  // no glyph record: level 0
+}
+
+// Header cells 2 x 1 on a 5 x 2 display; each record brings its own width. Glyph 0 has 3
+// dots per row (its third lands where glyph 1 starts), glyph 1 is empty, glyph 2 starts at
+// strip position 4 and straddles into row 1, and its data end early (level 0).
+TEST(ImportFontSheet, RecordWidthsLevelsAndShortData) {
+    Import im(settings(5, 2));
+    const std::string bytes = dmdf(2, 1) + std::string{3, 0, 4, 7, 2} + std::string{0, 0} + std::string{2, 0, 4};
+    im.put("s.dmdf", bytes);
+    ASSERT_EQ(im.picture("s.dmdf"), ImportResult::Loaded);
+    // Luminances 255, 84 (stencil colour 1), 127, ..., 255 and the missing 0.
+    EXPECT_EQ(im.app.page(0), (Bytes{3, 1, 2, 0, 3, 0, 0, 0, 0, 0}));
+}
+
+TEST(ImportFontSheet, FullPageFontShowsOnlyTheFirstGlyph) {
+    Import im(settings(3, 2));
+    std::string bytes = dmdf(3, 2);
+    for (int g = 0; g < 95; ++g) bytes += std::string{3, 0} + std::string(6, g == 0 ? 2 : 4);
+    im.put("full.dmdf", bytes);
+    ASSERT_EQ(im.picture("full.dmdf"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), Bytes(6, 2));
+}
+
+// Exported and loaded back with no dithering, through luminance and quantization.
+TEST(RoundTrip, FontSheetPgmAndTxt) {
+    Import im(settings(38, 10));
+    Bytes page(380);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = uint8_t((i * 7 + i / 38) % 4);
+    struct Case { lg::ExportKind kind; const char* name; bool loses1; };
+    const Case cases[] = {{lg::ExportKind::FontPerPage, "f.dmdf", true},
+                          {lg::ExportKind::PgmPreview, "p.pgm", false},
+                          {lg::ExportKind::PgmLinear, "l.pgm", false}};
+    for (const Case& c : cases) {
+        std::copy(page.begin(), page.end(), im.app.dots(0));
+        im.dialogs.savePath = im.dir.file(c.name);
+        ASSERT_EQ(lg::exportActiveRange(im.app, c.kind), lg::ExportResult::Written);
+        im.fillPage(0, 3);
+        ASSERT_EQ(im.picture(c.name), ImportResult::Loaded);
+        Bytes expected = page;
+        // Level 1 reads back as luminance 63, nearer to index 0 (51) than 1 (84).
+        if (c.loses1) std::replace(expected.begin(), expected.end(), uint8_t(1), uint8_t(0));
+        EXPECT_EQ(im.app.page(0), expected) << c.name;
+    }
+
+    Import txt(settings(3, 2, 10));
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < 6; ++i) txt.app.dots(p)[i] = uint8_t((p * 6 + i) % 10);
+        if (p < 2) lg::advancePage(txt.app);
+    }
+    txt.app->store.lastactive = 2;
+    const std::vector<Bytes> pages = {txt.app.page(0), txt.app.page(1), txt.app.page(2)};
+    txt.dialogs.savePath = txt.dir.file("t.txt");
+    ASSERT_EQ(lg::exportActiveRange(txt.app, lg::ExportKind::TxtPicture), lg::ExportResult::Written);
+    Import back(settings(3, 2, 10));
+    back.put("t.txt", lgtest::readAll(txt.dir.file("t.txt")));
+    ASSERT_EQ(back.txt("t.txt"), ImportResult::Loaded);
+    ASSERT_EQ(back.app->store.pagecount, 3);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(back.app.page(p), pages[size_t(p)]) << p;
+}
+
+TEST(ImportTxt, ThreePagesOnTheLastOfTwo) {
+    Import im(settings(3, 2));
+    lg::advancePage(im.app);
+    im.fillPage(1, 2);
+    im.put("t.txt", "012\n210\n\n000\n111\n\n333\n321\n");
+    ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded);
+    EXPECT_EQ(im.dialogs.labelsAndPatterns, (std::vector<std::pair<std::string, std::string>>{{"TXT", "*.txt"}}));
+    EXPECT_EQ(im.app->store.pagecount, 4);
+    EXPECT_EQ(im.app->store.currentpage, 1);
+    EXPECT_EQ(im.app.page(1), (Bytes{0, 1, 2, 2, 1, 0}));
+    EXPECT_EQ(im.app.page(2), (Bytes{0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(im.app.page(3), (Bytes{3, 3, 3, 3, 2, 1}));
+    lg::undo(im.app);
+    EXPECT_EQ(im.app.page(1), Bytes(6, 2));
+}
+
+TEST(ImportTxt, OnePageChangesOnlyTheCurrentPage) {
+    Import im(settings(3, 2));
+    for (int p = 1; p < 5; ++p) lg::advancePage(im.app);
+    for (int p = 0; p < 5; ++p) im.fillPage(p, 1);
+    im.app->store.currentpage = 0;
+    im.put("t.txt", "333\n333\n");
+    ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), Bytes(6, 3));
+    for (int p = 1; p < 5; ++p) EXPECT_EQ(im.app.page(p), Bytes(6, 1)) << p;
+    EXPECT_EQ(im.app->store.pagecount, 5);
+    EXPECT_EQ(im.txt("missing.txt"), ImportResult::CannotOpen);
+}
+
+TEST(ImportTxt, ToleratedShapes) {
+    const std::string extra62(62, 'x'), extra63(63, 'x');
+    struct Case { const char* why; std::string bytes; Bytes page; int32_t pages; };
+    const Case cases[] = {
+        {"62 characters after a row", "123" + extra62 + "\n321\n", {1, 2, 3, 3, 2, 1}, 1},
+        {"63: the line end starts the next row", "123" + extra63 + "\n321\n", {1, 2, 3, 0, 0, 0}, 2},
+        {"values held at the last colour", "19?\n ;0\n", {1, 3, 3, 3, 3, 0}, 1},
+        {"short rows end at the line end", "1\n\n", {1, 0, 0, 0, 0, 0}, 1},
+        {"carriage returns", "12\r\n321\r\n", {1, 2, 0, 3, 2, 1}, 1},
+        {"the file ends inside a row", "12", {1, 2, 0, 0, 0, 0}, 1},
+        {"no line end after the last row", "111\n222", {1, 1, 1, 2, 2, 2}, 1},
+        {"an empty file", "", {0, 0, 0, 0, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        Import im(settings(3, 2));
+        im.fillPage(0, 2);
+        im.put("t.txt", c.bytes);
+        ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded) << c.why;
+        EXPECT_EQ(im.app.page(0), c.page) << c.why;
+        EXPECT_EQ(im.app->store.pagecount, c.pages) << c.why;
+    }
+}
+
+}  // namespace
