@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     int32_t failed = 0;
     int32_t position = 1;
     for (int32_t n = 0; n + 1 < info.length; ++n) {
-        if (!source.fetch(handle, position, pixels.data())) {
+        if (source.fetch(handle, position, pixels.data()) != lg::VideoFetch::Frame) {
             ++failed;
             continue;
         }

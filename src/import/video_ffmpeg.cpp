@@ -255,15 +255,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     return VideoOpenResult::Ok;
 }
 
-bool fetch(void* handle, int32_t position, uint32_t* pixels) {
+VideoFetch fetch(void* handle, int32_t position, uint32_t* pixels) {
     auto* v = static_cast<Video*>(handle);
-    if (!v || !pixels || position < 0) return false;
+    if (!v || !pixels || position < 0) return VideoFetch::Failed;
     for (;;) {
         const Slot slot = nextSlot(*v);
-        if (slot == Slot::End) return false;
+        if (slot == Slot::End) return VideoFetch::Ended;
         const int64_t at = v->cursor++;
         if (at < position) continue;  // decoded only to reach the position (position 0, say)
-        return slot == Slot::Frame && convert(*v, pixels);
+        return slot == Slot::Frame && convert(*v, pixels) ? VideoFetch::Frame : VideoFetch::Failed;
     }
 }
 

@@ -149,7 +149,7 @@ TEST_P(LosslessVideo, DeliversEveryFrameAfterTheFirstExactlyAndInOrder) {
 
     std::vector<uint32_t> pixels(size_t(clip.width) * clip.height);
     for (int position = 1; position < frames; ++position) {
-        ASSERT_TRUE(source.fetch(handle, position, pixels.data())) << "position " << position;
+        ASSERT_EQ(source.fetch(handle, position, pixels.data()), lg::VideoFetch::Frame) << "position " << position;
         int wrong = 0;
         for (int y = 0; y < clip.height; ++y) {
             for (int x = 0; x < clip.width; ++x) {
@@ -162,9 +162,9 @@ TEST_P(LosslessVideo, DeliversEveryFrameAfterTheFirstExactlyAndInOrder) {
         }
         ASSERT_EQ(wrong, 0);
     }
-    // Past the end: a failure, also when asked again.
-    EXPECT_FALSE(source.fetch(handle, frames, pixels.data()));
-    EXPECT_FALSE(source.fetch(handle, frames, pixels.data()));
+    // Past the end: the stream has ended, also when asked again.
+    EXPECT_EQ(source.fetch(handle, frames, pixels.data()), lg::VideoFetch::Ended);
+    EXPECT_EQ(source.fetch(handle, frames, pixels.data()), lg::VideoFetch::Ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LosslessVideo,
@@ -218,7 +218,7 @@ TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
     };
     std::vector<uint32_t> pixels(size_t(w) * h);
     for (int position = 1; position < 50; ++position) {
-        ASSERT_TRUE(source.fetch(handle, position, pixels.data())) << "position " << position;
+        ASSERT_EQ(source.fetch(handle, position, pixels.data()), lg::VideoFetch::Frame) << "position " << position;
         // Each channel near its value, and no other frame nearer than this one.
         int nearest = -1;
         int best = INT32_MAX;
@@ -240,7 +240,7 @@ TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
             }
         }
     }
-    EXPECT_FALSE(source.fetch(handle, 50, pixels.data()));
+    EXPECT_EQ(source.fetch(handle, 50, pixels.data()), lg::VideoFetch::Ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LossyVideo, ::testing::ValuesIn(LOSSY), [](const auto& info) {
@@ -254,14 +254,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, LossyVideo, ::testing::ValuesIn(LOSSY), [](con
 // --- Damaged files -----------------------------------------------------------------------
 
 // The loop an importer runs: one page per position from 1, a failed position asked again for
-// the next page. Returns, per page, the frame shown (-1: the fetch failed).
+// the next page. Returns, per page, the frame shown (-1: the fetch failed, -3: the stream had
+// ended).
 std::vector<int> importPages(const lg::VideoFrameSource& source, void* handle, const lg::VideoInfo& info) {
     std::vector<int> shown;
     std::vector<uint32_t> pixels(size_t(info.width) * info.height);
     int32_t position = 1;
     for (int32_t page = 0; page + 1 < info.length; ++page) {
-        if (!source.fetch(handle, position, pixels.data())) {
-            shown.push_back(-1);
+        const lg::VideoFetch fetched = source.fetch(handle, position, pixels.data());
+        if (fetched != lg::VideoFetch::Frame) {
+            shown.push_back(fetched == lg::VideoFetch::Ended ? -3 : -1);
             continue;
         }
         int frame = -2;  // not any frame of the clip
@@ -324,11 +326,14 @@ TEST_F(VideoSource, TruncatedFileGivesItsFramesThenFailsWithoutHanging) {
             continue;
         }
         const std::vector<int> shown = importPages(source, handle, info);
-        // Whole frames come out right and in order; after the cut every fetch fails.
+        // Whole frames come out right and in order; after the cut the stream has ended (a
+        // frame cut in half may fail first).
         size_t good = 0;
         while (good < shown.size() && shown[good] == int(good) + 1) ++good;
         EXPECT_GE(good, 10u);
-        for (size_t page = good; page < shown.size(); ++page) EXPECT_EQ(shown[page], -1) << "page " << page;
+        size_t page = good;
+        if (page < shown.size() && shown[page] == -1) ++page;
+        for (; page < shown.size(); ++page) EXPECT_EQ(shown[page], -3) << "page " << page;
         source.close(handle);
         handle = nullptr;
     }
