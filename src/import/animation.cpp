@@ -76,25 +76,16 @@ ImportResult importGif(Lumagrid& app, DitherMode mode, const char* path, Luminan
 // another width (never written by the exports) is read with its own width, so the next
 // record is found right; its rows are placed left-aligned and clipped, and the dots it does
 // not cover get luminance 0.
-ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, LuminanceGrid& grid) {
-    ByteReader reader;
-    if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
+ImportResult importFont(Lumagrid& app, DitherMode mode, ByteReader& reader, LuminanceGrid& grid) {
     DmdfHeader header;
-    if (!readDmdfHeader(reader, header)) {
-        closeByteReader(reader);
-        return ImportResult::NotFont;
-    }
+    if (!readDmdfHeader(reader, header)) return ImportResult::NotFont;
     if (header.width != app.settings.xres || header.height != app.settings.yres) {
-        closeByteReader(reader);
         showWrongSize(app);
         return ImportResult::WrongSize;
     }
     // Both sides are at most DMDF_MAX_CELL here, so is every record's own width.
     auto* levels = static_cast<uint8_t*>(std::malloc(size_t(DMDF_MAX_CELL) * DMDF_MAX_CELL));
-    if (!levels) {
-        closeByteReader(reader);
-        return ImportResult::OutOfMemory;
-    }
+    if (!levels) return ImportResult::OutOfMemory;
     const int32_t xres = app.settings.xres;
     const int32_t yres = app.settings.yres;
     importFrames(app, mode, DMDF_GLYPHS, grid, [&](int32_t) {
@@ -110,7 +101,6 @@ ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, Lumina
         return Frame::Ready;
     });
     std::free(levels);
-    closeByteReader(reader);
     return ImportResult::Loaded;
 }
 
@@ -169,9 +159,27 @@ ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
     LuminanceGrid grid;
     if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
     ImportResult result;
-    if (pathEndsWith(path, "gif")) result = importGif(app, mode, path, grid);
-    else if (pathEndsWith(path, "dmdf")) result = importFont(app, mode, path, grid);
-    else result = importVideo(app, mode, path, grid);
+    if (pathEndsWith(path, "gif")) {
+        result = importGif(app, mode, path, grid);
+    } else if (pathEndsWith(path, "dmdf")) {
+        ByteReader reader;
+        if (openByteReader(reader, path)) {
+            result = importFont(app, mode, reader, grid);
+            closeByteReader(reader);
+        } else {
+            result = ImportResult::CannotOpen;
+        }
+    } else {
+        result = importVideo(app, mode, path, grid);
+    }
+    releaseLuminanceGrid(grid);
+    return result;
+}
+
+ImportResult importFontAnimation(Lumagrid& app, DitherMode mode, ByteReader& reader) {
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
+    const ImportResult result = importFont(app, mode, reader, grid);
     releaseLuminanceGrid(grid);
     return result;
 }

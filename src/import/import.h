@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/lumagrid.h"
+#include "formats/byte_reader.h"
 #include "import/luminance.h"
 
 namespace lg {
@@ -33,5 +34,8 @@ ImportResult importTxtPicture(Lumagrid& app);
 // is the start page again afterwards. Loaded also when single video frames failed (each
 // showed its box).
 ImportResult importAnimation(Lumagrid& app, DitherMode mode);
+// The full-page DMDF font of importAnimation read from reader, which the caller opened and
+// closes: the same checks, box and pages (the fuzz target feeds it bytes in memory).
+ImportResult importFontAnimation(Lumagrid& app, DitherMode mode, ByteReader& reader);
 
 }  // namespace lg
