@@ -7,6 +7,7 @@
 #include "formats/dmdf.h"
 #include "formats/export.h"
 #include "import/import.h"
+#include "import/luminance.h"
 #include "pages/undo.h"
 
 namespace {
@@ -124,6 +125,40 @@ TEST(AnimationImport, SourcesOfAnotherSizeAreRefusedWithTheBox) {
                       {"LoadPic", "Resolution does not match the DMD, please change resolution via command line options"}}));
         EXPECT_EQ(f.app->store.pagecount, 1);
         EXPECT_EQ(f.undoDepth(0), 0);
+    }
+}
+
+// Real GIF files imported by the command, against the frames another decoder composed from
+// them: quantized as they are, and under ordered dithering with each page's frame number.
+TEST(AnimationImport, RealGifFilesGiveTheirComposedFrames) {
+    struct Case {
+        const char* name;
+        uint32_t frames;
+    };
+    for (const Case& c : {Case{"anim128x32", 4}, Case{"interlaced61x29", 1}}) {
+        uint32_t width = 0, height = 0;
+        const std::vector<uint32_t> golden = lgtest::readPpm(lgtest::testData("gif/") + c.name + ".ppm", width, height);
+        ASSERT_FALSE(golden.empty()) << c.name;
+        height /= c.frames;
+        const size_t area = size_t(width) * height;
+        for (const lg::DitherMode mode : {lg::DitherMode::None, lg::DitherMode::Ordered}) {
+            Fixture f(lgtest::settings(int(width), int(height)));
+            f.dialogs.openPath = lgtest::testData("gif/") + c.name + ".gif";
+            ASSERT_EQ(lg::importAnimation(f.app, mode), lg::ImportResult::Loaded) << c.name;
+            ASSERT_EQ(f.app->store.pagecount, int32_t(c.frames)) << c.name;
+            lg::LuminanceGrid grid;
+            ASSERT_TRUE(lg::createLuminanceGrid(f.app, grid));
+            for (uint32_t k = 0; k < c.frames; ++k) {
+                std::vector<uint8_t> expected(area);
+                for (size_t i = 0; i < area; ++i) {
+                    grid.values[i] = lg::luminanceRgb(f.app, golden[k * area + i]);
+                    expected[i] = uint8_t(lg::quantize(f.app, grid.values[i]));
+                }
+                if (mode == lg::DitherMode::Ordered) lg::ditherIntoPage(f.app, grid, mode, int32_t(k), expected.data());
+                EXPECT_EQ(f.app.page(int(k)), expected) << c.name << " frame " << k << " mode " << int(mode);
+            }
+            lg::releaseLuminanceGrid(grid);
+        }
     }
 }
 

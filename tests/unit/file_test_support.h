@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,21 @@ inline std::string readAll(const std::string& path) {
 inline void writeAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// A binary PPM ("P6 w h 255") as 0x00RRGGBB values; empty when it is none.
+inline std::vector<uint32_t> readPpm(const std::string& path, uint32_t& width, uint32_t& height) {
+    const std::string b = readAll(path);
+    unsigned w = 0, h = 0, maxval = 0;
+    int used = 0;
+    const std::string head = b.substr(0, 32);
+    if (std::sscanf(head.c_str(), "P6 %u %u %u%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
+    width = w;
+    height = h;
+    std::vector<uint32_t> rgb;
+    for (size_t i = size_t(used) + 1; i + 2 < b.size(); i += 3)
+        rgb.push_back(uint32_t(uint8_t(b[i])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i + 2]));
+    return rgb;
 }
 
 inline std::string testData(const std::string& name) { return std::string(LUMAGRID_TEST_DATA) + "/" + name; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_test_support.h"
 #include "import/gif.h"
 
 namespace {
@@ -494,32 +495,6 @@ TEST(GifReader, EveryTruncationReadsSafely) {
 
 // ---- Files made by another encoder, against its own reading of them ------------------------
 
-Bytes readFile(const std::string& path) {
-    Bytes b;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.insert(b.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
-    return b;
-}
-
-// Binary PPM ("P6 w h 255"), as 0x00RRGGBB.
-std::vector<uint32_t> readPpm(const std::string& path, uint32_t& width, uint32_t& height) {
-    const Bytes b = readFile(path);
-    unsigned w = 0, h = 0, maxval = 0;
-    int used = 0;
-    std::string head(b.begin(), b.begin() + long(std::min<size_t>(b.size(), 32)));
-    if (std::sscanf(head.c_str(), "P6 %u %u %u%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
-    width = w;
-    height = h;
-    std::vector<uint32_t> rgb;
-    for (size_t i = size_t(used) + 1; i + 2 < b.size(); i += 3)
-        rgb.push_back(uint32_t(b[i]) << 16 | uint32_t(b[i + 1]) << 8 | b[i + 2]);
-    return rgb;
-}
-
 TEST(GifReader, MatchesImageMagickFrames) {
     struct Case {
         const char* name;
@@ -528,7 +503,7 @@ TEST(GifReader, MatchesImageMagickFrames) {
     for (const Case& c : {Case{"anim128x32", 4}, Case{"interlaced61x29", 1}}) {
         const std::string base = std::string(LUMAGRID_TEST_DATA) + "/gif/" + c.name;
         uint32_t w = 0, h = 0;
-        const std::vector<uint32_t> golden = readPpm(base + ".ppm", w, h);
+        const std::vector<uint32_t> golden = lgtest::readPpm(base + ".ppm", w, h);
         ASSERT_FALSE(golden.empty()) << c.name;
 
         lg::GifAnimation gif;
