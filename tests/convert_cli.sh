@@ -53,4 +53,54 @@ rc=$?
 check "picture of another size exits 1 with the LoadPic text" '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" ]]'
 check "no stray files" '[[ $(ls "$work" | grep -c "\.pgm\.") -eq 0 ]]'
 
+# Animations: one page per GIF frame; a video's frames after the first.
+"$convert" --load animation "$data/../gif/anim128x32.gif" "$work/anim.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "GIF animation exits 0" '[[ $rc -eq 0 && ! -s "$work/err" ]]'
+check "GIF animation gives its 4 frames as 4 pages of 32 rows" \
+    '[[ $(grep -c "^$" "$work/anim.txt") -eq 3 && $(grep -c "^[0-3]\{128\}$" "$work/anim.txt") -eq 128 ]]'
+
+if command -v ffmpeg >/dev/null; then
+    # Frame k of an 8 x 2 video: dot (x, y) is grey level (x + 2y + k) mod 4 of the display's
+    # four (0, 84, 168, 255), encoded losslessly so the pages can be worked out exactly.
+    grey=('\x00\x00\x00' '\x54\x54\x54' '\xa8\xa8\xa8' '\xff\xff\xff')
+    video() {  # name, frames, width
+        local k x y
+        for ((k = 0; k < $2; k++)); do
+            for ((y = 0; y < 2; y++)); do
+                for ((x = 0; x < $3; x++)); do printf "${grey[(x + 2 * y + k) % 4]}"; done
+            done
+        done | ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 \
+            -s "$3x2" -r 25 -i - -c:v ffv1 -pix_fmt bgr0 "$work/$1"
+    }
+    pages() {  # the TXT of frames 1 to $1 - 1
+        local k x y
+        for ((k = 1; k < $1; k++)); do
+            ((k > 1)) && echo
+            for ((y = 0; y < 2; y++)); do
+                for ((x = 0; x < 8; x++)); do printf '%d' $(((x + 2 * y + k) % 4)); done
+                echo
+            done
+        done
+    }
+    for frames in 1 2 30; do
+        video "v$frames.avi" "$frames" 8
+        "$convert" --size 8x2 --quiet --load animation "$work/v$frames.avi" "$work/v$frames.txt" 2>"$work/err"
+        rc=$?
+        if ((frames == 1)); then expected=$'00000000\n00000000'; else expected=$(pages "$frames"); fi
+        check "video of length $frames exits 0 with its pages" \
+            '[[ $rc -eq 0 && ! -s "$work/err" && $(cat "$work/v$frames.txt") == "$expected" ]]'
+    done
+    video wide.avi 3 9
+    "$convert" --size 8x2 --load animation "$work/wide.avi" "$work/wide.txt" >"$work/out" 2>"$work/err"
+    rc=$?
+    check "video of another size exits 1 with the LoadPic text, nothing written" \
+        '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && ! -e "$work/wide.txt" && ! -s "$work/out" ]]'
+    "$convert" --size 8x2 --load animation "$data/levels.txt" "$work/none.txt" 2>"$work/err"
+    rc=$?
+    check "no video stream exits 1 with the UhOh! text" '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: AVIStreamOpenFromFile" ]]'
+else
+    echo "skip the video cases: the ffmpeg tool is not installed"
+fi
+
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
