@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks, then configures and builds into build/.
-# Usage: tools/setup.sh [--test]   (--test also installs what the test suite needs)
+# Usage: tools/setup.sh [--test] [--no-build]
+#   --test      also installs what the tests, the sanitizer and fuzz runs and the benchmark
+#               scripts need
+#   --no-build  installs only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+test=false
+build=true
+for arg in "$@"; do
+    case $arg in
+        --test) test=true ;;
+        --no-build) build=false ;;
+        *) echo "usage: tools/setup.sh [--test] [--no-build]" >&2; exit 2 ;;
+    esac
+done
 
 packages=(build-essential cmake pkg-config zlib1g-dev
           freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtk-3-dev libgdk-pixbuf-2.0-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ "${1:-}" == "--test" ]]; then
+if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-               imagemagick ffmpeg libgif-dev clang libclang-rt-14-dev llvm)
+               imagemagick ffmpeg libgif-dev clang libclang-rt-14-dev llvm time)
 fi
 
 missing=()
@@ -27,5 +40,6 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+$build || exit 0
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"

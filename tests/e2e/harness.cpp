@@ -288,6 +288,12 @@ Editor::Editor(std::vector<std::string> args, std::vector<std::string> env) {
     std::vector<std::string> argv{LUMAGRID_EDITOR_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     env.insert(env.begin(), {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "GSETTINGS_BACKEND=memory"});
+    // In a sanitized build the editor's leak check is off: Mesa's software renderer keeps
+    // allocations to the end, made from modules it has unloaded by then, so their stacks can
+    // be neither read nor suppressed. Every other check stays; the core's leaks are caught by
+    // the unit tests and the converter.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
     pid_ = spawn(argv, environmentWith(env), in[0], out[1], err[1]);
     close(in[0]);
     close(out[1]);
