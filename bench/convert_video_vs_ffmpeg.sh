@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The whole converter importing a 1,000-frame 128 x 32 video into pages and writing them as
+# one TXT picture (`lumagrid-convert --load animation VIDEO out.txt`) against the ffmpeg tool
+# decoding the same file to raw BGR (`ffmpeg -i VIDEO -f rawvideo -pix_fmt bgr24 -y
+# /dev/null`), side by side. The decode alone is the bound. Wall and CPU (user + system)
+# times are medians of RUNS runs of each whole process, start-up included; peak memory is the
+# largest resident set seen (ours holds the 999 pages).
+# Usage: bench/convert_video_vs_ffmpeg.sh [BUILD_DIR] [RUNS]   (defaults: build, 11)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-11}
+converter=$build/lumagrid-convert
+[[ -x $converter ]] || { echo "build $converter first" >&2; exit 2; }
+command -v ffmpeg >/dev/null || { echo "the ffmpeg tool is not installed" >&2; exit 2; }
+[[ -x /usr/bin/time ]] || { echo "/usr/bin/time (Debian: time) is not installed" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+source bench/video_side_by_side.sh
+
+# Converts $1 with dithering $2; checks the 999 pages came out.
+convert() {
+  "$converter" --quiet --load animation --dither "$2" "$1" "$work/out.txt"
+}
+check_pages() {
+  local pages
+  pages=$(($(grep -c '^$' "$work/out.txt") + 1))
+  ((pages == 999)) || { echo "$1: $pages pages, not 999" >&2; exit 1; }
+}
+
+table_head
+for clip in "${clips[@]}"; do
+  IFS='|' read -r name file args <<<"$clip"
+  make_clip "$name" "$file" "$args"
+  convert "$work/$file" none && check_pages "$file"  # warms the cache too
+  ffmpeg_row=$(ffmpeg_decode "$work/$file")
+  table_row "$name" "$(summary "$converter" --quiet --load animation "$work/$file" "$work/out.txt")" "$ffmpeg_row"
+  if [[ $file == h264.mp4 ]]; then
+    table_row "$name, stucki" \
+      "$(summary "$converter" --quiet --load animation --dither stucki "$work/$file" "$work/out.txt")" "$ffmpeg_row"
+  fi
+done
