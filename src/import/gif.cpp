@@ -4,14 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace lg {
 
 // What readGif keeps between the read and the frames it composes.
 struct GifReaderState {
-    uint8_t* file = nullptr;  // the whole file
+    // Where the bytes come from: a copy held in memory, or the open file, read again for
+    // each frame so that memory does not grow with the length of the animation.
+    uint8_t* file = nullptr;    // memory: the whole file
+    std::FILE* stream = nullptr;  // file: read through stdio's buffer
     size_t filesize = 0;
+    size_t pos = 0;           // offset of the next byte to read
     size_t globaltable = 0;   // offset of the global colour table; 0: none (grey ramp)
     uint8_t* gathered = nullptr;  // one image's sub-block data plus 4 spare bytes
     size_t gatheredcapacity = 0;
@@ -200,27 +207,51 @@ Clip clipToScreen(const GifFrame& f, uint32_t screenwidth, uint32_t screenheight
     return c;
 }
 
-// A sub-block chain: size byte 1..255 and that many data bytes, repeated, closed by a size
-// byte 0. A chain cut by the end of the file ends there, with the data bytes that are there.
-struct Chain {
-    size_t databytes;
-    size_t next;    // offset after the closing size byte, or the end of the file
-    bool complete;  // closed by a size byte 0
-};
-Chain walkChain(const uint8_t* file, size_t size, size_t pos) {
-    Chain c{0, size, false};
-    while (pos < size) {
-        const size_t n = file[pos++];
-        if (n == 0) {
-            c.next = pos;
-            c.complete = true;
-            return c;
-        }
-        const size_t there = std::min(n, size - pos);
-        c.databytes += there;
-        pos += there;
+// ---- Reading the bytes: at most filesize of them, from memory or from the file ----
+
+// The next byte, or -1 at the end.
+int nextByte(GifReaderState& s) {
+    if (s.pos >= s.filesize) return -1;
+    if (s.file) return s.file[s.pos++];
+    const int c = std::getc(s.stream);
+    if (c == EOF) {
+        s.pos = s.filesize;  // a file cut short since it was opened ends here
+        return -1;
     }
+    ++s.pos;
     return c;
+}
+
+// Up to n bytes into dst; how many there were.
+size_t readBytes(GifReaderState& s, uint8_t* dst, size_t n) {
+    n = std::min(n, s.filesize - s.pos);
+    if (s.file) {
+        std::memcpy(dst, s.file + s.pos, n);
+    } else {
+        const size_t got = std::fread(dst, 1, n, s.stream);
+        if (got < n) {
+            s.pos = s.filesize;
+            return got;
+        }
+    }
+    s.pos += n;
+    return n;
+}
+
+// Skips up to n bytes; how many there were.
+size_t skipBytes(GifReaderState& s, size_t n) {
+    n = std::min(n, s.filesize - s.pos);
+    if (!s.file && std::fseek(s.stream, long(s.pos + n), SEEK_SET) != 0) {
+        s.pos = s.filesize;
+        return 0;
+    }
+    s.pos += n;
+    return n;
+}
+
+void seekTo(GifReaderState& s, size_t pos) {
+    s.pos = std::min(pos, s.filesize);
+    if (!s.file && std::fseek(s.stream, long(s.pos), SEEK_SET) != 0) s.pos = s.filesize;
 }
 
 bool ensureBuffer(uint8_t*& buffer, size_t& capacity, size_t needed) {
@@ -232,20 +263,43 @@ bool ensureBuffer(uint8_t*& buffer, size_t& capacity, size_t needed) {
     return true;
 }
 
-// Copies the data bytes of the chain at pos into the gather buffer, followed by 4 zero bytes.
-bool gatherChain(GifReaderState& s, size_t pos, const Chain& chain, LzwImage& image) {
-    if (!ensureBuffer(s.gathered, s.gatheredcapacity, chain.databytes + SPARE_BYTES)) return false;
-    size_t out = 0;
-    while (out < chain.databytes) {
-        const size_t n = std::min<size_t>(s.file[pos++], chain.databytes - out);
-        std::memcpy(s.gathered + out, s.file + pos, n);
-        out += n;
-        pos += n;
+// A sub-block chain: size byte 1..255 and that many data bytes, repeated, closed by a size
+// byte 0. A chain cut by the end of the file ends there, with the data bytes that are there.
+enum class Chain { Complete, Cut, NoMemory };
+
+// Reads past the chain that starts at the current position.
+Chain skipChain(GifReaderState& s) {
+    for (;;) {
+        const int n = nextByte(s);
+        if (n < 0) return Chain::Cut;
+        if (n == 0) return Chain::Complete;
+        if (skipBytes(s, size_t(n)) < size_t(n)) return Chain::Cut;
     }
+}
+
+// Reads the data bytes of the chain that starts at the current position into the gather
+// buffer, followed by 4 zero bytes. The buffer grows with the data actually there.
+Chain gatherChain(GifReaderState& s, LzwImage& image) {
+    size_t out = 0;
+    Chain result = Chain::Cut;
+    for (;;) {
+        const int n = nextByte(s);
+        if (n <= 0) {
+            if (n == 0) result = Chain::Complete;
+            break;
+        }
+        if (out + 255 + SPARE_BYTES > s.gatheredcapacity &&
+            !ensureBuffer(s.gathered, s.gatheredcapacity, std::max<size_t>(2 * s.gatheredcapacity, 4096)))
+            return Chain::NoMemory;
+        const size_t got = readBytes(s, s.gathered + out, size_t(n));
+        out += got;
+        if (got < size_t(n)) break;
+    }
+    if (!ensureBuffer(s.gathered, s.gatheredcapacity, out + SPARE_BYTES)) return Chain::NoMemory;
     std::memset(s.gathered + out, 0, SPARE_BYTES);
     image.data = s.gathered;
     image.size = out;
-    return true;
+    return result;
 }
 
 bool appendFrame(GifAnimation& gif, const GifFrame& frame) {
@@ -290,18 +344,16 @@ ScreenCheck readScreen(const uint8_t* bytes, size_t size, GifAnimation& gif, con
 // A block cut short by the end of the file ends the parse; an image whose data are cut
 // short is still decoded from the bytes there.
 void parseGif(GifAnimation& gif, GifReaderState& s, const GifScreen* expected) {
-    const uint8_t* file = s.file;
-    const size_t size = s.filesize;
-    if (readScreen(file, size, gif, expected) != ScreenCheck::Accepted) return;
+    uint8_t header[HEADER_BYTES];
+    const size_t got = readBytes(s, header, HEADER_BYTES);
+    if (readScreen(header, got, gif, expected) != ScreenCheck::Accepted) return;
 
-    const uint32_t screenpacked = file[10];
+    const uint32_t screenpacked = header[10];
     const uint32_t globalbits = (screenpacked & 7) + 1;
-    size_t pos = HEADER_BYTES;
     if (screenpacked & 0x80) {
         const size_t tablebytes = size_t(3) << globalbits;
-        if (size - pos < tablebytes) return;
-        s.globaltable = pos;
-        pos += tablebytes;
+        s.globaltable = s.pos;
+        if (skipBytes(s, tablebytes) < tablebytes) return;
     }
 
     struct PendingControl {
@@ -311,43 +363,40 @@ void parseGif(GifAnimation& gif, GifReaderState& s, const GifScreen* expected) {
         uint32_t transparent = 0;
     } control;
 
-    while (pos < size) {
-        const uint8_t introducer = file[pos++];
-        if (introducer == 0x3B) return;
+    for (;;) {
+        const int introducer = nextByte(s);
+        if (introducer < 0 || introducer == 0x3B) return;
         if (introducer == 0x21) {
-            if (pos >= size) return;
-            const uint8_t label = file[pos++];
+            const int label = nextByte(s);
+            if (label < 0) return;
             if (label == 0xF9) {
-                if (size - pos < 6) return;
+                uint8_t gce[6];
+                if (readBytes(s, gce, sizeof gce) < sizeof gce) return;
                 control.present = true;
-                control.packed = file[pos + 1];
-                control.delay = load16(file + pos + 2);
-                control.transparent = file[pos + 4];
-                pos += 6;
-            } else {
-                const Chain skipped = walkChain(file, size, pos);
-                if (!skipped.complete) return;
-                pos = skipped.next;
+                control.packed = gce[1];
+                control.delay = load16(gce + 2);
+                control.transparent = gce[4];
+            } else if (skipChain(s) != Chain::Complete) {
+                return;
             }
             continue;
         }
         if (introducer != 0x2C) continue;  // stray byte
 
-        if (size - pos < 9) return;
+        uint8_t descriptor[9];
+        if (readBytes(s, descriptor, sizeof descriptor) < sizeof descriptor) return;
         GifFrame frame;
-        frame.left = load16(file + pos);
-        frame.top = load16(file + pos + 2);
-        frame.width = load16(file + pos + 4);
-        frame.height = load16(file + pos + 6);
-        const uint32_t packed = file[pos + 8];
-        pos += 9;
+        frame.left = load16(descriptor);
+        frame.top = load16(descriptor + 2);
+        frame.width = load16(descriptor + 4);
+        frame.height = load16(descriptor + 6);
+        const uint32_t packed = descriptor[8];
         frame.interlaced = (packed & 0x40) != 0;
         if (packed & 0x80) {
             frame.colorbits = (packed & 7) + 1;
             const size_t tablebytes = size_t(3) << frame.colorbits;
-            if (size - pos < tablebytes) return;
-            frame.colortable = pos;
-            pos += tablebytes;
+            frame.colortable = s.pos;
+            if (skipBytes(s, tablebytes) < tablebytes) return;
         } else {
             frame.colorbits = globalbits;
             frame.colortable = s.globaltable;
@@ -359,32 +408,44 @@ void parseGif(GifAnimation& gif, GifReaderState& s, const GifScreen* expected) {
         }
         control = PendingControl{};  // it applies to this image only
 
-        if (pos >= size) return;
-        frame.mincodesize = file[pos++];
-        frame.imagedata = pos;
-        const Chain chain = walkChain(file, size, pos);
+        const int m = nextByte(s);
+        if (m < 0) return;
+        frame.mincodesize = uint8_t(m);
+        frame.imagedata = s.pos;
         LzwImage image{nullptr, 0, frame.mincodesize, frame.width, frame.height, frame.interlaced};
-        if (!gatherChain(s, pos, chain, image)) return;
+        const Chain chain = gatherChain(s, image);
+        if (chain == Chain::NoMemory) return;
         if (decodeLzw(image, nullptr, 0, 0, 0, s.tables) != LzwResult::Rejected &&
             !appendFrame(gif, frame))
             return;
-        if (!chain.complete) return;
-        pos = chain.next;
+        if (chain != Chain::Complete) return;
     }
 }
 
-uint32_t startRead(GifAnimation& gif, uint8_t* file, size_t size, const GifScreen* expected) {
+uint32_t startRead(GifAnimation& gif, uint8_t* file, std::FILE* stream, size_t size, const GifScreen* expected) {
     auto* s = static_cast<GifReaderState*>(std::malloc(sizeof(GifReaderState)));
     if (!s) {
         std::free(file);
+        if (stream) std::fclose(stream);
         return 0;
     }
     new (s) GifReaderState{};
     s->file = file;
+    s->stream = stream;
     s->filesize = size;
     gif.reader = s;
     parseGif(gif, *s, expected);
     return gif.framecount;
+}
+
+// The size of a regular file that can be read again at any offset; false for anything else
+// (a pipe, a device), which is then read whole into memory.
+bool seekableSize(std::FILE* f, size_t& size) {
+    struct stat info;
+    if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
+    if (uint64_t(info.st_size) > uint64_t(std::numeric_limits<long>::max())) return false;
+    size = size_t(info.st_size);
+    return true;
 }
 
 }  // namespace
@@ -394,14 +455,23 @@ uint32_t readGif(const char* path, GifAnimation& gif, const GifScreen* expected)
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return 0;
     // The header first, so a file refused by its screen is not read any further.
-    size_t capacity = 1 << 16;
-    auto* file = static_cast<uint8_t*>(std::malloc(capacity));
-    size_t size = file ? std::fread(file, 1, HEADER_BYTES, f) : 0;
-    if (!file || readScreen(file, size, gif, expected) != ScreenCheck::Accepted) {
+    uint8_t header[HEADER_BYTES];
+    const size_t got = std::fread(header, 1, HEADER_BYTES, f);
+    if (readScreen(header, got, gif, expected) != ScreenCheck::Accepted) {
         std::fclose(f);
-        std::free(file);
         return 0;
     }
+    size_t size = 0;
+    if (seekableSize(f, size) && std::fseek(f, 0, SEEK_SET) == 0) return startRead(gif, nullptr, f, size, expected);
+
+    size_t capacity = 1 << 16;
+    auto* file = static_cast<uint8_t*>(std::malloc(capacity));
+    if (!file) {
+        std::fclose(f);
+        return 0;
+    }
+    std::memcpy(file, header, HEADER_BYTES);
+    size = HEADER_BYTES;
     for (;;) {
         size += std::fread(file + size, 1, capacity - size, f);
         if (size < capacity) break;  // end of file or read error: parse what is there
@@ -411,7 +481,7 @@ uint32_t readGif(const char* path, GifAnimation& gif, const GifScreen* expected)
         capacity *= 2;
     }
     std::fclose(f);
-    return startRead(gif, file, size, expected);
+    return startRead(gif, file, nullptr, size, expected);
 }
 
 uint32_t readGifMemory(const uint8_t* bytes, size_t size, GifAnimation& gif, const GifScreen* expected) {
@@ -420,7 +490,7 @@ uint32_t readGifMemory(const uint8_t* bytes, size_t size, GifAnimation& gif, con
     auto* file = static_cast<uint8_t*>(std::malloc(size));
     if (!file) return 0;
     std::memcpy(file, bytes, size);
-    return startRead(gif, file, size, expected);
+    return startRead(gif, file, nullptr, size, expected);
 }
 
 bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
@@ -434,9 +504,9 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
         // decoder copy strings, and its rows are then put in place: twice the room.
         const bool reorder = f.interlaced && clip.width == f.width && clip.height == f.height;
         if (!ensureBuffer(s.visible, s.visiblecapacity, reorder ? 2 * area : area)) return false;
-        const Chain chain = walkChain(s.file, s.filesize, f.imagedata);
         LzwImage image{nullptr, 0, f.mincodesize, f.width, f.height, f.interlaced};
-        if (!gatherChain(s, f.imagedata, chain, image)) return false;
+        seekTo(s, f.imagedata);
+        if (gatherChain(s, image) == Chain::NoMemory) return false;
         if (reorder) {
             uint8_t* arrived = s.visible + area;
             std::memset(arrived, 0, area);  // pixels the data never reach are index 0
@@ -453,8 +523,11 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
         // Every index has an entry: black past the end of a colour table, grey i without one.
         uint32_t colors[256];
         if (f.colortable) {
+            // A file cut short since it was parsed leaves the entries it lost black.
+            uint8_t rgb[3 * 256] = {};
+            seekTo(s, f.colortable);
+            readBytes(s, rgb, size_t(3) << f.colorbits);
             const uint32_t entries = 1u << f.colorbits;
-            const uint8_t* rgb = s.file + f.colortable;
             for (uint32_t i = 0; i < entries; ++i)
                 colors[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
             std::fill(colors + entries, colors + 256, 0u);
@@ -483,6 +556,7 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
 void releaseGif(GifAnimation& gif) {
     if (gif.reader) {
         std::free(gif.reader->file);
+        if (gif.reader->stream) std::fclose(gif.reader->stream);
         std::free(gif.reader->gathered);
         std::free(gif.reader->visible);
         std::free(gif.reader);

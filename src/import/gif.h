@@ -2,12 +2,14 @@
 // library. readGif parses a file into a GifAnimation, composeNextFrame paints its frames one
 // after another onto one canvas, releaseGif frees it.
 //
-// Memory stays bounded whatever the file claims: the animation holds the file's bytes and,
-// per frame, where its colour table and image data lie in them, not its decoded dots.
-// readGif runs through each image's codes once to learn whether it is kept (without laying
-// out a single pixel), and composeNextFrame decodes the frame into one buffer the size of
-// the part of the frame that lies on the screen. Time follows the bytes of the file and that
-// visible part, not a frame's claimed size.
+// Memory stays bounded whatever the file claims: the animation holds, per frame, where its
+// colour table and image data lie in the file, not its decoded dots. readGif keeps the file
+// open and reads a frame's bytes again when it is composed, so an animation's memory does
+// not grow with its file (readGifMemory holds a copy of the bytes instead). readGif runs
+// through each image's codes once to learn whether it is kept (without laying out a single
+// pixel), and composeNextFrame decodes the frame into one buffer the size of the part of the
+// frame that lies on the screen. Time follows the bytes of the file and that visible part,
+// not a frame's claimed size.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +50,8 @@ struct GifScreen {
     uint32_t height = 0;
 };
 
-// Reads a GIF file into gif (released first) and returns framecount. Parses to the trailer or
+// Reads a GIF file into gif (released first) and returns framecount. A regular file stays
+// open until releaseGif; anything else (a pipe) is read whole into memory. Parses to the trailer or
 // to the end of the file; images the decoder rejects are dropped. A file that cannot be
 // opened, is shorter than its screen descriptor, or does not begin with "GI" gives no frames
 // and a 0 x 0 screen. When `expected` is given and the logical screen differs from it,

@@ -243,11 +243,17 @@ struct Composed {
     std::vector<std::vector<uint32_t>> canvases;  // after each frame
 };
 
-// Reads the bytes and composes every frame onto one canvas that starts filled with `start`.
-Composed compose(const Bytes& file, uint32_t start = 0) {
+// Reads the bytes and composes every frame onto one canvas that starts filled with `start`;
+// with a path, through that file (readGif reads it again for each frame).
+Composed compose(const Bytes& file, uint32_t start = 0, const std::string& path = "") {
     lg::GifAnimation gif;
     Composed c;
-    c.framecount = lg::readGifMemory(file.data(), file.size(), gif);
+    if (path.empty()) {
+        c.framecount = lg::readGifMemory(file.data(), file.size(), gif);
+    } else {
+        lgtest::writeAll(path, std::string(file.begin(), file.end()));
+        c.framecount = lg::readGif(path.c_str(), gif);
+    }
     c.frames.assign(gif.frames, gif.frames + gif.framecount);
     std::vector<uint32_t> canvas(size_t(gif.screenwidth) * gif.screenheight, start);
     for (uint32_t i = 0; i < c.framecount; ++i) {
@@ -483,14 +489,51 @@ TEST(GifReader, EveryTruncationReadsSafely) {
               .codes = {4, 1, 0, 6, 5}});
     image(b, {.width = 3, .height = 2, .m = 2, .pixels = {3, 3, 3, 3, 3, 3}});
     b.push_back(0x3B);
+    lgtest::ScratchDir dir;
     uint32_t previous = 0;
     for (size_t n = 0; n <= b.size(); ++n) {
         const Bytes prefix(b.begin(), b.begin() + long(n));
-        const uint32_t frames = compose(prefix).framecount;
-        EXPECT_GE(frames, previous) << n;
-        previous = frames;
+        const Composed fromMemory = compose(prefix);
+        const Composed fromFile = compose(prefix, 0, dir.file("prefix.gif"));
+        EXPECT_GE(fromMemory.framecount, previous) << n;
+        EXPECT_EQ(fromFile.framecount, fromMemory.framecount) << n;
+        EXPECT_EQ(fromFile.canvases, fromMemory.canvases) << n;
+        previous = fromMemory.framecount;
     }
     EXPECT_EQ(previous, 3u);
+}
+
+// A file is read again for each frame: one cut short after it was read composes what is
+// left of it (colours it lost black, data it lost index 0) and reads nothing past its end.
+TEST(GifReader, FileCutShortWhileComposing) {
+    // Long comments around the images keep them out of any read buffer.
+    auto comment = [](Bytes& b) {
+        b.insert(b.end(), {0x21, 0xFE});
+        for (int k = 0; k < 256; ++k) {
+            b.push_back(255);
+            b.insert(b.end(), 255, 'x');
+        }
+        b.push_back(0);
+    };
+    Bytes b = header(2, 1, 0x80, {RED, GREEN});
+    comment(b);
+    image(b, {.width = 2, .packed = 0x80, .localtable = {BLUE, WHITE}, .m = 2, .pixels = {1, 0}});
+    image(b, {.width = 2, .m = 2, .pixels = {1, 1}});
+    comment(b);
+    b.push_back(0x3B);
+    lgtest::ScratchDir dir;
+    const std::string path = dir.file("cut.gif");
+    lgtest::writeAll(path, std::string(b.begin(), b.end()));
+    lg::GifAnimation gif;
+    ASSERT_EQ(lg::readGif(path.c_str(), gif), 2u);
+    std::filesystem::resize_file(path, 14);  // the header and one colour byte remain
+    std::vector<uint32_t> canvas(2, WHITE);
+    EXPECT_TRUE(lg::composeNextFrame(gif, canvas.data()));
+    EXPECT_EQ(canvas, (std::vector<uint32_t>{0, 0}));  // index 0 of a lost local table
+    EXPECT_TRUE(lg::composeNextFrame(gif, canvas.data()));
+    EXPECT_EQ(canvas, (std::vector<uint32_t>{0xFF0000, 0xFF0000}));  // only RED's red byte is left
+    EXPECT_FALSE(lg::composeNextFrame(gif, canvas.data()));
+    lg::releaseGif(gif);
 }
 
 // ---- Files made by another encoder, against its own reading of them ------------------------
