@@ -283,19 +283,32 @@ TEST(ConsoleDialogs, FailedOrCancelledSavesWriteNothingAndTheEditorGoesOn) {
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
-// Types into the dialog titled `title` once it is up, as a user does: the path into the
-// location field (Ctrl+L) or the name field, then Return. True once it has closed.
+// A key pressed in another window of the editor (a dialog), e.g. Return or Alt+R.
+void pressIn(Editor& editor, XWindow window, unsigned long keysym, unsigned long modifier = 0) {
+    editor.setKeyTarget(window);
+    if (modifier) editor.keyWith(modifier, keysym);
+    else editor.key(keysym);
+    editor.setKeyTarget(0);
+}
+
+// Types into a file dialog as a user does: the path into the location field (Ctrl+L) or
+// the name field, then Return.
+void typePath(Editor& editor, XWindow dialog, const std::string& path, bool locationField) {
+    editor.setKeyTarget(dialog);
+    if (locationField) editor.keyWith(XK_Control_L, XK_l);
+    editor.type(path);
+    editor.setKeyTarget(0);
+    // Name completion can take a Return that follows the typing at once.
+    std::this_thread::sleep_for(Millis(500));
+    pressIn(editor, dialog, XK_Return);
+}
+
+// ... into the dialog titled `title` once it is up; true once it has closed.
 testing::AssertionResult typeIntoDialog(Editor& editor, const std::string& title, const std::string& path,
                                         bool locationField) {
     XWindow dialog;
     if (auto up = editor.waitForWindowNamed(title, dialog); !up) return up;
-    editor.setKeyTarget(dialog);
-    if (locationField) editor.keyWith(XK_Control_L, XK_l);
-    editor.type(path);
-    // Name completion can take a Return that follows the typing at once.
-    std::this_thread::sleep_for(Millis(500));
-    editor.key(XK_Return);
-    editor.setKeyTarget(0);
+    typePath(editor, dialog, path, locationField);
     return editor.waitForNoWindowNamed(title);
 }
 
@@ -315,9 +328,7 @@ TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
     ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
     XWindow box;
     ASSERT_TRUE(s.editor.waitForWindowNamed("LoadPic", box));
-    s.editor.setKeyTarget(box);
-    s.editor.key(XK_Return);
-    s.editor.setKeyTarget(0);
+    pressIn(s.editor, box, XK_Return);
     ASSERT_TRUE(s.editor.waitForNoWindowNamed("LoadPic"));
     EXPECT_EQ(page(s.model, 0), drawn);
     EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
@@ -333,6 +344,27 @@ TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
     s.key('s');
     ASSERT_TRUE(typeIntoDialog(s.editor, "Save As", dir.editor("saved"), false));
     ASSERT_TRUE(waitForSavedFiles(dir, {"saved.pgm"}));
+
+    // The same name again: "saved" does not exist but "saved.pgm" does, so the question
+    // comes. Return keeps the old file (the dialog stays up); Replace replaces it.
+    const std::string kept = readAll(dir.editor("saved.pgm"));
+    s.key('c');
+    s.answerModel(dir.editor("saved") + "\ny\n");
+    s.key('s');
+    XWindow saveAs, question;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Save As", saveAs));
+    typePath(s.editor, saveAs, dir.editor("saved"), false);
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_Return);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Confirm Save As"));
+    EXPECT_TRUE(s.editor.waitForWindowNamed("Save As", saveAs));
+    EXPECT_EQ(readAll(dir.editor("saved.pgm")), kept);
+    pressIn(s.editor, saveAs, XK_Return);
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_r, XK_Alt_L);  // "_Replace"
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Save As"));
+    ASSERT_TRUE(waitForSavedFiles(dir, {"saved.pgm"}));
+    EXPECT_NE(readAll(dir.editor("saved.pgm")), kept);
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
