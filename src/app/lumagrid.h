@@ -106,6 +106,9 @@ struct PictureDecoder {
 // Frames of a video file's first video stream. Positions count from 0; the length is the
 // number of frames. Pixels come as 0x00RRGGBB, width * height of them, top row first.
 enum class VideoOpenResult { Ok, NoStream, NoDecoder };
+// Ended: the stream holds no further frame at all (a file cut short or a length that
+// overstates it); every later fetch would fail too.
+enum class VideoFetch { Frame, Failed, Ended };
 struct VideoInfo {
     int32_t width = 0;
     int32_t height = 0;
@@ -114,9 +117,15 @@ struct VideoInfo {
 struct VideoFrameSource {
     // NoStream: no decodable video stream; NoDecoder: its decoder cannot be set up.
     VideoOpenResult (*open)(void* user, const char* path, void** handle, VideoInfo* info) = nullptr;
-    // Fetched in increasing positions from 1; false when the frame cannot be decoded.
-    bool (*fetch)(void* handle, int32_t position, uint32_t* pixels) = nullptr;
+    // Fetched in increasing positions from 1; a failed position may be asked again.
+    VideoFetch (*fetch)(void* handle, int32_t position, uint32_t* pixels) = nullptr;
     void (*close)(void* handle) = nullptr;
+    void* user = nullptr;
+};
+
+// Told after each page an animation import writes (the converter shows it on a terminal).
+struct ProgressService {
+    void (*frame)(void* user, int32_t done, int32_t count) = nullptr;
     void* user = nullptr;
 };
 
@@ -129,6 +138,7 @@ struct Lumagrid {
     DialogService dialogs;
     PictureDecoder picture;
     VideoFrameSource video;
+    ProgressService progress;
 };
 
 enum class StartupResult { Ok, BadSize, BadColors, TooLarge, OutOfMemory };

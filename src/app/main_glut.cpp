@@ -14,6 +14,7 @@
 #include "display/preview.h"
 #include "display/preview_gl.h"
 #include "import/picture_pixbuf.h"
+#include "import/video_ffmpeg.h"
 #include "pages/page_store.h"
 
 static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     app.window = lg::WindowService{windowSize, requestWindowSize, quit, sleepMs, nullptr};
     app.dialogs = lg::platformDialogs();
     app.picture = lg::pixbufPictureDecoder();
+    app.video = lg::ffmpegVideoSource();
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);

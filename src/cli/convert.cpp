@@ -1,6 +1,7 @@
 #include "cli/convert.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -300,7 +301,9 @@ std::string importMessage(ImportResult result, const char* input) {
         case ImportResult::OutOfMemory: return "not enough memory to load " + in;
         case ImportResult::Cancelled: return in + ": path longer than 1023 characters";
         case ImportResult::Loaded:
-        case ImportResult::WrongSize: break;
+        case ImportResult::WrongSize:
+        case ImportResult::NoVideo:
+        case ImportResult::NoVideoDecoder: break;
     }
     return "";
 }
@@ -333,13 +336,11 @@ bool exportPreviews(Lumagrid& app, const std::string& path, std::vector<ExportFi
     return ok;
 }
 
-int convert(const Options& o, const PictureDecoder& decoder, FILE* out, FILE* err) {
+int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
     struct stat info;
     if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return fail(err, std::string(o.input) + " is a folder");
     const LoadKind kind = loadKindFor(o);
-    if (kind == LoadKind::Animation)
-        return fail(err, std::string("loading animations is not available yet (") + o.input + ")");
 
     Lumagrid app;
     const StartupResult started = createLumagrid(app, o.settings);
@@ -349,17 +350,31 @@ int convert(const Options& o, const PictureDecoder& decoder, FILE* out, FILE* er
     }
     Run run{&o, err};
     installDialogs(app, run);
-    app.picture = decoder;
+    app.picture = sources.picture;
+    app.video = sources.video;
+    if (isatty(fileno(err))) {
+        app.progress.user = err;
+        app.progress.frame = [](void* user, int32_t done, int32_t count) {
+            std::fprintf(static_cast<FILE*>(user), "\rframe %d of %d%s", done, count, done == count ? "\n" : "");
+            std::fflush(static_cast<FILE*>(user));
+        };
+    }
     app.editor.stencilmode = o.stencilmode;
     app.editor.drawingscheme = o.drawingscheme;
     app.editor.colorscheme = o.colorscheme;
 
     int status = 0;
-    const ImportResult loaded = kind == LoadKind::Txt ? importTxtPicture(app) : importPicture(app, o.dither);
+    const ImportResult loaded = kind == LoadKind::Txt         ? importTxtPicture(app)
+                                : kind == LoadKind::Animation ? importAnimation(app, o.dither)
+                                                              : importPicture(app, o.dither);
     if (loaded != ImportResult::Loaded) {
-        if (loaded != ImportResult::WrongSize) fail(err, importMessage(loaded, o.input));
+        const std::string message = importMessage(loaded, o.input);
+        if (!message.empty()) fail(err, message);
         status = 1;
     }
+    // Frames of a video that could not be decoded have printed their box; the pages are
+    // still saved, but the run does not count as clean.
+    const bool framesFailed = loaded == ImportResult::Loaded && run.failed;
     const int64_t pages = app.store.pagecount;
     if (status == 0 && (o.first > pages || o.last > pages)) {
         status = fail(err, std::string(o.input) + " holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
@@ -387,7 +402,7 @@ int convert(const Options& o, const PictureDecoder& decoder, FILE* out, FILE* er
         }
     }
     destroyLumagrid(app);
-    return status;
+    return status == 0 && framesFailed ? 1 : status;
 }
 
 void sinkToOutput(void* user, const void* bytes, size_t size) { writeOutput(*static_cast<OutputFile*>(user), bytes, size); }
@@ -406,7 +421,7 @@ bool writePreviewPng(Lumagrid& app, const char* path) {
     return finishOutputFile(file);
 }
 
-int runConvert(int argc, const char* const* argv, const PictureDecoder& decoder, FILE* out, FILE* err) {
+int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err) {
     Options o;
     std::string problem;
     if (!parseArguments(argc, argv, o, problem)) {
@@ -429,7 +444,7 @@ int runConvert(int argc, const char* const* argv, const PictureDecoder& decoder,
         printUsage(err);
         return 2;
     }
-    const int status = convert(o, decoder, out, err);
+    const int status = convert(o, sources, out, err);
     std::fflush(out);
     return status;
 }

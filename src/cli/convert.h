@@ -11,8 +11,12 @@ namespace lg {
 // Runs one conversion as the command `argv[0] [OPTIONS] INPUT OUTPUT`. Written paths go to
 // out (unless --quiet), --help and --version too; every failure is one line on err (usage
 // errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
-// input or output failure, 2 for a usage error. Pictures are read with decoder.
-int runConvert(int argc, const char* const* argv, const PictureDecoder& decoder, FILE* out, FILE* err);
+// input or output failure, 2 for a usage error. Pictures and videos are read with sources.
+struct ConvertSources {
+    PictureDecoder picture;
+    VideoFrameSource video;
+};
+int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
 
 // The PNG preview of one page as the editor's preview shows it: the (4 xres) x (4 yres)
 // texel image of the current page under the editor's schemes and stencil mode, no cursor.

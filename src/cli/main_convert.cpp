@@ -3,7 +3,9 @@
 
 #include "cli/convert.h"
 #include "import/picture_pixbuf.h"
+#include "import/video_ffmpeg.h"
 
 int main(int argc, char** argv) {
-    return lg::runConvert(argc, argv, lg::pixbufPictureDecoder(), stdout, stderr);
+    return lg::runConvert(argc, argv, lg::ConvertSources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource()}, stdout,
+                          stderr);
 }

@@ -1,11 +1,10 @@
 #include "import/import.h"
 
-#include <cstring>
-
 #include "formats/byte_reader.h"
 #include "formats/dmdf.h"
 #include "formats/pgm.h"
 #include "formats/txt.h"
+#include "import/load_command.h"
 #include "pages/page_store.h"
 #include "pages/undo.h"
 
@@ -14,20 +13,6 @@ namespace {
 
 constexpr FileFilter PICTURE_FILTERS[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
 constexpr FileFilter TXT_FILTERS[] = {{"TXT", "*.txt"}};
-constexpr const char* WRONG_SIZE_TEXT =
-    "Resolution does not match the DMD, please change resolution via command line options";
-constexpr const char* WRONG_SIZE_TITLE = "LoadPic";
-
-bool askPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER]) {
-    if (!app.dialogs.askOpenPath || !app.dialogs.askOpenPath(app.dialogs.user, filters, count, path)) return false;
-    path[PATH_BUFFER - 1] = '\0';
-    return true;
-}
-
-bool endsWith(const char* path, const char* tail) {
-    const size_t n = std::strlen(path), t = std::strlen(tail);
-    return n >= t && std::memcmp(path + n - t, tail, t) == 0;
-}
 
 // A sheet whose header fails still leaves its snapshot: the file was opened by then.
 ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid) {
@@ -59,7 +44,7 @@ ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
     if (!decoder.load || !decoder.load(decoder.user, path, &picture)) return ImportResult::NotPicture;
     if (picture.width != grid.xres || picture.height != grid.yres) {
         decoder.release(decoder.user, &picture);
-        if (app.dialogs.showError) app.dialogs.showError(app.dialogs.user, WRONG_SIZE_TEXT, WRONG_SIZE_TITLE);
+        showWrongSize(app);
         return ImportResult::WrongSize;
     }
     saveUndoSnapshot(app);
@@ -75,12 +60,12 @@ ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
     char path[PATH_BUFFER] = {};
-    if (!askPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
+    if (!askLoadPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
     ImportResult result;
-    if (endsWith(path, "dmdf")) result = loadFontSheet(app, path, grid);
-    else if (endsWith(path, "pgm")) result = loadPgm(app, path, grid);
+    if (pathEndsWith(path, "dmdf")) result = loadFontSheet(app, path, grid);
+    else if (pathEndsWith(path, "pgm")) result = loadPgm(app, path, grid);
     else result = loadDecoded(app, path, grid);
     if (result == ImportResult::Loaded) ditherIntoPage(app, grid, mode, 0, currentDots(app));
     releaseLuminanceGrid(grid);
@@ -89,15 +74,12 @@ ImportResult importPicture(Lumagrid& app, DitherMode mode) {
 
 ImportResult importTxtPicture(Lumagrid& app) {
     char path[PATH_BUFFER] = {};
-    if (!askPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
+    if (!askLoadPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
     ByteReader reader;
     if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
     readTxtPages(app, reader);
     closeByteReader(reader);
     return ImportResult::Loaded;
 }
-
-// Built with the GIF reader and the video source.
-void importAnimation(Lumagrid&, DitherMode) {}
 
 }  // namespace lg

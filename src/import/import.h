@@ -17,6 +17,8 @@ enum class ImportResult {
     NotPgm,        // not a plain (P2) PGM file
     WrongSize,     // a picture whose size is not the display's
     OutOfMemory,
+    NoVideo,       // no decodable video stream ("UhOh!" box)
+    NoVideoDecoder,  // its decoder cannot be set up ("UhOh!" box)
 };
 
 // One picture, PGM file or DMDF font sheet into the current page (keys j k l). The reader
@@ -25,7 +27,11 @@ enum class ImportResult {
 ImportResult importPicture(Lumagrid& app, DitherMode mode);
 // A text picture of one or more pages from the current page on (key h).
 ImportResult importTxtPicture(Lumagrid& app);
-// A GIF animation, full-page DMDF font or video, one frame per page (keys u i o).
-void importAnimation(Lumagrid& app, DitherMode mode);
+// A GIF animation, full-page DMDF font or video, one frame per page from the current page on
+// (keys u i o): the path's last characters, case-sensitively, choose "gif" a GIF, "dmdf" a
+// font, anything else the video source. Pages past the last are appended; the current page
+// is the start page again afterwards. Loaded also when single video frames failed (each
+// showed its box).
+ImportResult importAnimation(Lumagrid& app, DitherMode mode);
 
 }  // namespace lg

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "display/preview.h"
 #include "import/picture_pixbuf.h"
+#include "import/video_ffmpeg.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -737,6 +738,7 @@ Session::Session(std::vector<std::string> args, std::vector<std::string> env) : 
     streams_ = lg::ConsoleStreams{answers_, prompts_};
     model.dialogs = lg::consoleDialogs(&streams_);
     model.picture = lg::pixbufPictureDecoder();
+    model.video = lg::ffmpegVideoSource();
 }
 
 Session::~Session() {

@@ -160,8 +160,8 @@ std::vector<Pixel> differingPixels(const Image& image, lg::Lumagrid& model);
 // is sent to the window as X input and applied to the model through the same handler the
 // editor's callback calls, so the model says what the window must show.
 //
-// The model's file dialogs are the console prompts and its pictures are decoded like the
-// editor's. Its prompts read the lines given by answer() or answerModel(), so a load reads
+// The model's file dialogs are the console prompts; it decodes pictures and videos like the
+// editor. Its prompts read the lines given by answer() or answerModel(), so a load reads
 // the same file and a save writes the core's own files, into a folder of its own when the
 // chosen path lies in the mirrored folder (see mirror()).
 class Session {

@@ -31,7 +31,7 @@ Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = null
     FILE* out = open_memstream(&outText, &outSize);
     FILE* err = open_memstream(&errText, &errSize);
     Result r;
-    r.status = lg::runConvert(int(argv.size()), argv.data(), holder.picture, out, err);
+    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}}, out, err);
     std::fclose(out);
     std::fclose(err);
     r.out.assign(outText, outSize);
@@ -138,7 +138,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
          "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
         {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
         {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
-        {{"--load", "animation", in, out}, nullptr, "lumagrid-convert: loading animations is not available yet (" + in + ")"},
+        {{"--load", "animation", in, out}, nullptr, "UhOh!: AVIStreamOpenFromFile"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--size", "3x2"};
@@ -164,9 +164,11 @@ TEST(Convert, FontsOfTheDisplaysSizeAreAnimations) {
     ScratchDir dir;
     lgtest::writeAll(dir.file("full.dmdf"), font(3, 2));
     lgtest::writeAll(dir.file("sheet.DMDF"), font(1, 1));
-    const Result full = convert({"--size", "3x2", dir.file("full.dmdf"), dir.file("o.txt")});
-    EXPECT_EQ(full.status, 1);
-    EXPECT_NE(full.err.find("not available yet"), std::string::npos);
+    const Result full = convert({"--size", "3x2", "--quiet", dir.file("full.dmdf"), dir.file("all.txt")});
+    ASSERT_EQ(full.status, 0) << full.err;
+    std::string pages;
+    for (int g = 0; g < 95; ++g) pages += std::string(g ? "\n" : "") + "333\n333\n";
+    EXPECT_EQ(readAll(dir.file("all.txt")), pages);
     // The ending chose the kind; the editor's reader goes by the exact letters, and "DMDF" is
     // not "dmdf", so the sheet reaches the picture decoder, which has nothing here.
     const Result upper = convert({"--size", "3x2", dir.file("sheet.DMDF"), dir.file("o.txt")});

@@ -1,0 +1,36 @@
+// Opens a video with the FFmpeg source and fetches every frame from position 1 on, as the
+// animation import does; bench/video_vs_ffmpeg.sh times it against the ffmpeg tool.
+#include <cstdio>
+#include <vector>
+
+#include "import/video_ffmpeg.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s VIDEO\n", argv[0]);
+        return 2;
+    }
+    const lg::VideoFrameSource source = lg::ffmpegVideoSource();
+    void* handle = nullptr;
+    lg::VideoInfo info;
+    if (source.open(source.user, argv[1], &handle, &info) != lg::VideoOpenResult::Ok) {
+        std::fprintf(stderr, "%s: cannot open\n", argv[1]);
+        return 1;
+    }
+    std::vector<uint32_t> pixels(size_t(info.width) * size_t(info.height));
+    uint32_t checksum = 0;
+    int32_t failed = 0;
+    int32_t position = 1;
+    for (int32_t n = 0; n + 1 < info.length; ++n) {
+        if (source.fetch(handle, position, pixels.data()) != lg::VideoFetch::Frame) {
+            ++failed;
+            continue;
+        }
+        ++position;
+        for (const uint32_t p : pixels) checksum = checksum * 31 + p;
+    }
+    source.close(handle);
+    std::printf("%dx%d, %d frames, %d failed, checksum %08x\n", info.width, info.height, info.length, failed,
+                checksum);
+    return failed ? 1 : 0;
+}
