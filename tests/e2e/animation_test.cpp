@@ -14,6 +14,7 @@
 namespace e2e {
 namespace {
 
+using lg::KEY_PAGE_DOWN;
 using lg::KEY_PAGE_UP;
 using lg::KEY_RIGHT;
 
@@ -120,7 +121,7 @@ TEST(AnimationImport, GifFillsPagesFromTheStartPageAndPlaysBack) {
     EXPECT_TRUE(s.waitForStatusLine());
 
     // Stucki from the menu, on page 2: pages 2 to 5, one appended, page 1 kept.
-    while (s.model.store.currentpage > 1) s.special(lg::KEY_PAGE_DOWN);
+    while (s.model.store.currentpage > 1) s.special(KEY_PAGE_DOWN);
     if (s.model.store.currentpage < 1) s.special(KEY_PAGE_UP);
     s.answer(ANIMATION + "\n");
     ASSERT_TRUE(s.chooseMenuEntry(18, 'o'));  // "Load AVI/GIF/DMDF (Stucki Dithering) 'o'"
@@ -130,7 +131,7 @@ TEST(AnimationImport, GifFillsPagesFromTheStartPageAndPlaysBack) {
     ASSERT_TRUE(pagesThroughTheEnd(s));
     const Pages stucki = pages(s.model);
     EXPECT_EQ(stucki[0], plain[0]);
-    EXPECT_NE(stucki[1], plain[0]) << "the frames were dithered";
+    EXPECT_NE(stucki[1], plain[0]) << "Stucki scatters what no dithering leaves in bands";
 }
 
 // A GIF of 64 x 16 dots, one frame: the size alone must refuse it.
