@@ -58,7 +58,8 @@ constexpr OptionSpec OPTIONS[] = {
 constexpr const char* USAGE_TAIL =
     "\n"
     "INPUT is loaded into pages with the editor's load command of KIND (picture: a picture,\n"
-    "a plain PGM or a DMDF font sheet; txt: a TXT picture), the pages are saved to OUTPUT with\n"
+    "a plain PGM or a DMDF font sheet; animation: a GIF, a video or a full-page DMDF font, one\n"
+    "page per frame; txt: a TXT picture), the pages are saved to OUTPUT with\n"
     "the save command of FORMAT as if OUTPUT had been typed into its save dialog. Several pages\n"
     "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif and videos\n"
     "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"

@@ -4,6 +4,8 @@
 #include "app/commands.h"
 #include "app/settings.h"
 #include "display/preview.h"
+#include "import/picture_pixbuf.h"
+#include "import/video_ffmpeg.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -379,6 +381,11 @@ testing::AssertionResult Editor::waitForOut(const std::string& text, Millis time
                 [&] { return "stdout \"" + text + "\"; it is \"" + out_ + "\""; }, timeout);
 }
 
+testing::AssertionResult Editor::waitForErr(const std::string& text, Millis timeout) {
+    return poll([&] { return err_ == text; },
+                [&] { return "stderr \"" + text + "\"; it is \"" + err_ + "\""; }, timeout);
+}
+
 testing::AssertionResult Editor::waitForExit(ExitStatus& status, Millis timeout) {
     auto r = poll([&] { return exitStatus().has_value(); }, [] { return std::string("the editor to exit"); },
                   timeout);
@@ -519,27 +526,34 @@ void Editor::focus() {
     XSync(d, False);
 }
 
-testing::AssertionResult Editor::waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout) {
+XWindow Editor::findWindowNamed(const std::string& name) {
     Display* d = xDisplay();
-    auto lookup = [&] {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        found = 0;
-        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a;
-            pid_t p;
-            lastXError = 0;
-            if (children[i] == window_ || !XGetWindowAttributes(d, children[i], &a) || lastXError ||
-                a.map_state != IsViewable || (windowPid(d, children[i], p) && p != pid_)) {
-                continue;
-            }
-            if (windowName(d, children[i]) == name) found = children[i];
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XWindow found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        pid_t p;
+        lastXError = 0;
+        if (children[i] == window_ || !XGetWindowAttributes(d, children[i], &a) || lastXError ||
+            a.map_state != IsViewable || (windowPid(d, children[i], p) && p != pid_)) {
+            continue;
         }
-        if (children) XFree(children);
-        return found != 0;
-    };
-    return poll(lookup, [&] { return "a window titled \"" + name + "\""; }, timeout);
+        if (windowName(d, children[i]) == name) found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+testing::AssertionResult Editor::waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout) {
+    return poll([&] { return (found = findWindowNamed(name)) != 0; },
+                [&] { return "a window titled \"" + name + "\""; }, timeout);
+}
+
+testing::AssertionResult Editor::waitForNoWindowNamed(const std::string& name, Millis timeout) {
+    return poll([&] { return findWindowNamed(name) == 0; },
+                [&] { return "the window titled \"" + name + "\" to close"; }, timeout);
 }
 
 void Editor::key(unsigned long keysym) {
@@ -556,6 +570,22 @@ void Editor::key(unsigned long keysym) {
     XTestFakeKeyEvent(d, code, True, CurrentTime);
     XTestFakeKeyEvent(d, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(d, shiftCode, False, CurrentTime);
+    XSync(d, False);
+}
+
+void Editor::keyWith(unsigned long modifier, unsigned long keysym) {
+    Display* d = xDisplay();
+    focus();
+    const KeyCode mod = XKeysymToKeycode(d, modifier);
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    if (!mod || !code) {
+        ADD_FAILURE() << "no key on this keyboard gives keysym 0x" << std::hex << (mod ? keysym : modifier);
+        return;
+    }
+    XTestFakeKeyEvent(d, mod, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XTestFakeKeyEvent(d, mod, False, CurrentTime);
     XSync(d, False);
 }
 
@@ -700,18 +730,88 @@ lg::Settings settingsFor(const std::vector<std::string>& args) {
 Session::Session(std::vector<std::string> args, std::vector<std::string> env) : editor(args, std::move(env)) {
     const lg::StartupResult result = lg::createLumagrid(model, settingsFor(args));
     if (result != lg::StartupResult::Ok) ADD_FAILURE() << "model: " << lg::startupMessage(result);
+    // A pipe whose read end never blocks: a prompt that finds no answer reads the end of
+    // input (a cancel) instead of hanging the test.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    answers_ = fdopen(fds[0], "r");
+    answersFd_ = fds[1];
+    prompts_ = open_memstream(&promptText_, &promptSize_);
+    streams_ = lg::ConsoleStreams{answers_, prompts_};
+    model.dialogs = lg::consoleDialogs(&streams_);
+    model.picture = lg::pixbufPictureDecoder();
+    model.video = lg::ffmpegVideoSource();
 }
 
-Session::~Session() { lg::destroyLumagrid(model); }
+Session::~Session() {
+    lg::destroyLumagrid(model);
+    if (answers_) std::fclose(answers_);
+    if (answersFd_ >= 0) close(answersFd_);
+    if (prompts_) std::fclose(prompts_);
+    std::free(promptText_);
+}
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+}  // namespace
+
+void Session::answer(const std::string& lines) {
+    editor.writeStdin(lines);
+    answerModel(lines);
+}
+
+void Session::answerModel(const std::string& lines) {
+    const std::string mapped = replaceAll(lines, editorFolder_, modelFolder_);
+    if (answersFd_ < 0 || write(answersFd_, mapped.data(), mapped.size()) != ssize_t(mapped.size())) {
+        ADD_FAILURE() << "cannot hand the model its answers";
+    }
+}
+
+void Session::mirror(const std::string& editorFolder, const std::string& modelFolder) {
+    editorFolder_ = editorFolder;
+    modelFolder_ = modelFolder;
+}
+
+std::string Session::modelPrompts() {
+    if (!prompts_) return {};
+    std::fflush(prompts_);
+    return replaceAll(std::string(promptText_, promptSize_), modelFolder_, editorFolder_);
+}
+
+testing::AssertionResult Session::waitForPrompts(Millis timeout) { return editor.waitForErr(modelPrompts(), timeout); }
+
+// The prompts find the end of the answers there were: the stream forgets it before each
+// command, as a console does before each read.
+void Session::runKey(unsigned char c) {
+    if (answers_) std::clearerr(answers_);
+    lg::keyboardHandler(model, c);
+}
+
+void Session::runSpecial(int key) {
+    if (answers_) std::clearerr(answers_);
+    lg::specialKeyHandler(model, key);
+}
 
 void Session::key(char c) {
     editor.key(keysymOf(c));
-    lg::keyboardHandler(model, static_cast<unsigned char>(c));
+    runKey(static_cast<unsigned char>(c));
 }
 
 void Session::special(int key) {
     editor.key(keysymOfSpecial(key));
-    lg::specialKeyHandler(model, key);
+    runSpecial(key);
 }
 
 void Session::moveTo(int x, int y) {
@@ -831,14 +931,14 @@ testing::AssertionResult Session::clickMenuRow(int row, int x, int y) {
 
 testing::AssertionResult Session::chooseMenuEntry(int row, char key, int x, int y) {
     auto result = clickMenuRow(row, x, y);
-    if (key) lg::keyboardHandler(model, static_cast<unsigned char>(key));
+    if (key) runKey(static_cast<unsigned char>(key));
     moveTo(x, y);
     return result;
 }
 
 testing::AssertionResult Session::chooseMenuEntrySpecial(int row, int key, int x, int y) {
     auto result = clickMenuRow(row, x, y);
-    lg::specialKeyHandler(model, key);
+    runSpecial(key);
     moveTo(x, y);
     return result;
 }

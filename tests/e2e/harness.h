@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/dialogs_console.h"
 #include "app/lumagrid.h"
 
 // Xlib stays out of this header: its macros (None, Status, Bool) collide with core names.
@@ -85,6 +87,7 @@ public:
     void writeStdin(const std::string& text);
     void closeStdin();
     testing::AssertionResult waitForOut(const std::string& text, Millis timeout = TIMEOUT);
+    testing::AssertionResult waitForErr(const std::string& text, Millis timeout = TIMEOUT);
 
     // Process end.
     std::optional<ExitStatus> exitStatus();  // nullopt while it runs
@@ -103,6 +106,7 @@ public:
     // Input through XTest, as a user's. Keys go to the focused window; the focus is set
     // on the editor before each key.
     void key(unsigned long keysym);  // a keysym; Shift is held when the keysym needs it
+    void keyWith(unsigned long modifier, unsigned long keysym);  // e.g. XK_Control_L, XK_l
     void type(const std::string& text);  // one key per character ('\x1b' is Esc)
     void moveTo(int x, int y);           // window coordinates
     void button(unsigned button, bool down);
@@ -111,11 +115,14 @@ public:
 
     // Another viewable top-level window of this editor (a dialog), titled exactly `name`.
     testing::AssertionResult waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout = TIMEOUT);
+    // ... until no such window is viewable any more.
+    testing::AssertionResult waitForNoWindowNamed(const std::string& name, Millis timeout = TIMEOUT);
     // Where keys go from now on: a window from waitForWindowNamed, or 0 for the editor's.
     void setKeyTarget(XWindow target) { keyTarget_ = target; }
 
 private:
     void pump();
+    XWindow findWindowNamed(const std::string& name);
     testing::AssertionResult poll(const std::function<bool()>& done, const std::function<std::string()>& what,
                                   Millis timeout);
 
@@ -152,10 +159,17 @@ std::vector<Pixel> differingPixels(const Image& image, lg::Lumagrid& model);
 // The editor and a core instance with the same settings, driven in lockstep: each action
 // is sent to the window as X input and applied to the model through the same handler the
 // editor's callback calls, so the model says what the window must show.
+//
+// The model's file dialogs are the console prompts; it decodes pictures and videos like the
+// editor. Its prompts read the lines given by answer() or answerModel(), so a load reads
+// the same file and a save writes the core's own files, into a folder of its own when the
+// chosen path lies in the mirrored folder (see mirror()).
 class Session {
 public:
     explicit Session(std::vector<std::string> args = {}, std::vector<std::string> env = {});
     ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     Editor editor;
     lg::Lumagrid model;
@@ -182,8 +196,32 @@ public:
     testing::AssertionResult waitForStatusLine(Millis timeout = TIMEOUT);
     std::string statusLine() const;
 
+    // Lines for the dialogs of the next commands (each ending in a line break): written to
+    // the editor's standard input for its console prompts, and given to the model's.
+    void answer(const std::string& lines);
+    // ... to the model's alone, while the editor's dialogs are driven with X input.
+    void answerModel(const std::string& lines);
+    // Paths under editorFolder in the answers stand for the same paths under modelFolder
+    // in the model's, so both can save the same names without meeting.
+    void mirror(const std::string& editorFolder, const std::string& modelFolder);
+    // All the model's prompts have printed so far, its folder shown as the editor's.
+    std::string modelPrompts();
+    // The editor's standard error holds the same prompts and messages as the model's: its
+    // dialogs have read what they were answered.
+    testing::AssertionResult waitForPrompts(Millis timeout = TIMEOUT);
+
 private:
     testing::AssertionResult clickMenuRow(int row, int x, int y);
+    void runKey(unsigned char c);
+    void runSpecial(int key);
+
+    std::FILE* answers_ = nullptr;  // the read end the model's prompts take lines from
+    int answersFd_ = -1;            // ... and its write end
+    std::FILE* prompts_ = nullptr;  // what the model's prompts print, in promptText_
+    char* promptText_ = nullptr;
+    size_t promptSize_ = 0;
+    lg::ConsoleStreams streams_;
+    std::string editorFolder_, modelFolder_;
 };
 
 }  // namespace e2e

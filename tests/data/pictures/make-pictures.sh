@@ -8,6 +8,9 @@
 #   pattern16.png  the pattern with 16 bits per sample
 #   animation.gif  the pattern, then a black frame
 #   not-a-picture.png, truncated.png  text, and the first 40 bytes of pattern.png
+#   page.png   128 x 32, a whole page at the editor's default size: a ramp from white on the
+#              left to black on the right, a red block and a blue block
+#   page-narrow.png  127 x 32 grey: one column short of that page
 set -e
 cd "$(dirname "$0")"
 IM=/usr/bin/convert
@@ -56,3 +59,6 @@ $IM -size 4x1 xc:black -fill 'rgb(85,85,85)' -draw 'point 1,0' -fill 'rgb(170,17
 $IM -size 8x8 'xc:rgb(200,100,50)' -size 8x8 'xc:rgb(10,20,30)' +append -quality 100 -sampling-factor 1x1 blocks.jpg
 printf 'not a picture\n' > not-a-picture.png
 head -c 40 pattern.png > truncated.png
+$IM -size 32x128 gradient:white-black -rotate -90 -fill 'rgb(200,40,40)' -draw 'rectangle 8,4 23,27' \
+    -fill 'rgb(30,60,220)' -draw 'rectangle 100,8 119,23' -strip -depth 8 page.png
+$IM -size 127x32 'xc:rgb(128,128,128)' -strip page-narrow.png

@@ -1,0 +1,372 @@
+// Loading and saving in the real window through the file dialogs: the console prompts the
+// editor reads from its standard input, and once the desktop's own dialogs typed into.
+// The model beside the window runs the same commands on the same answers, so the window
+// must show its pages and the editor's files must hold the core's bytes.
+#include <X11/keysym.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "app/commands.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+using lg::KEY_HOME;
+using lg::KEY_END;
+using lg::KEY_PAGE_DOWN;
+using lg::KEY_PAGE_UP;
+
+const std::vector<std::string> CONSOLE = {"LUMAGRID_DIALOGS=console"};
+
+const std::string PAGE_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page.png";          // 128 x 32
+const std::string NARROW_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page-narrow.png";  // 127 x 32
+const std::string WRONG_SIZE_BOX =
+    "LoadPic: Resolution does not match the DMD, please change resolution via command line options\n";
+
+// Window coordinate of the centre of dot column or row `dot` at the start size.
+int at(int dot) { return 4 * dot + 2; }
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::vector<std::string> names(const std::string& folder) {
+    std::vector<std::string> all;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
+    return "{" + text + "}";
+}
+
+// A fresh folder, removed with everything in it. The editor saves into editor/, the model
+// into model/ (see Session::mirror).
+struct Scratch {
+    std::filesystem::path root;
+    Scratch() {
+        std::string name = (std::filesystem::temp_directory_path() / "lumagrid-e2e-XXXXXX").string();
+        if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
+        root = name;
+        std::filesystem::create_directory(root / "editor");
+        std::filesystem::create_directory(root / "model");
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::string file(const std::string& name) const { return (root / name).string(); }
+    std::string editor(const std::string& name = "") const { return (root / "editor" / name).string(); }
+    std::string model(const std::string& name = "") const { return (root / "model" / name).string(); }
+    void mirrorIn(Session& s) const { s.mirror(editor(""), model("")); }
+};
+
+// The editor's folder holds exactly `expected`, and the model's folder the same names with
+// the same bytes. Saves rename whole files into place, so a file seen is a file complete.
+testing::AssertionResult waitForSavedFiles(const Scratch& dir, const std::vector<std::string>& expected) {
+    std::string why;
+    const auto deadline = Clock::now() + TIMEOUT;
+    for (;;) {
+        const std::vector<std::string> made = names(dir.editor()), core = names(dir.model());
+        if (made != expected) {
+            why = "the editor's folder holds " + listed(made);
+        } else if (core != expected) {
+            why = "the model's folder holds " + listed(core);
+        } else {
+            why.clear();
+            for (const std::string& n : expected) {
+                if (readAll(dir.editor(n)) != readAll(dir.model(n))) why = n + " differs from the core's";
+            }
+            if (why.empty()) return testing::AssertionSuccess();
+        }
+        if (Clock::now() > deadline) break;
+        std::this_thread::sleep_for(Millis(10));
+    }
+    return testing::AssertionFailure() << "expected the files " << listed(expected) << ": " << why;
+}
+
+std::vector<uint8_t> page(const lg::Lumagrid& model, int index) {
+    const uint8_t* dots = model.store.pages[index].dots;
+    return std::vector<uint8_t>(dots, dots + model.store.pagesize);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+testing::AssertionResult exitsWithZeroOnEsc(Session& s) {
+    s.key(27);
+    ExitStatus status;
+    if (auto exited = s.editor.waitForExit(status); !exited) return exited;
+    if (status.exited && status.code == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the editor ended with " << (status.exited ? "status " : "signal ")
+                                       << status.code;
+}
+
+TEST(ConsoleDialogs, LoadPictureFillsThePageAndWrongSizeOrCancelLeaveItAlone) {
+    Session s({}, CONSOLE);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.click(at(10), at(10));
+    s.park();
+    ASSERT_TRUE(s.waitForPicture());
+    const std::vector<uint8_t> drawn = page(s.model, 0);
+
+    // One column short: the box, and the page stays as drawn.
+    s.answer(NARROW_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(has(s.editor.err(), WRONG_SIZE_BOX)) << s.editor.err();
+    EXPECT_EQ(page(s.model, 0), drawn);
+
+    // An empty line cancels.
+    s.answer("\n");
+    s.key('j');
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(has(s.editor.err(), "Path (empty line cancels): Cancelled.\n")) << s.editor.err();
+    EXPECT_EQ(page(s.model, 0), drawn);
+    EXPECT_TRUE(s.waitForPicture());
+
+    // The whole page without dithering: the ramp from white to black takes every level.
+    s.answer(PAGE_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(s.waitForPicture());
+    const std::vector<uint8_t> plain = page(s.model, 0);
+    EXPECT_EQ(std::set<uint8_t>(plain.begin(), plain.end()), (std::set<uint8_t>{0, 1, 2, 3}));
+
+    // Stucki from the menu scatters the bands.
+    s.answer(PAGE_PICTURE + "\n");
+    ASSERT_TRUE(s.chooseMenuEntry(14, 'l'));  // "Load Picture/DMDF (Stucki Dithering) 'l'"
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_NE(page(s.model, 0), plain);
+
+    // Each load is one undo step.
+    s.key('z');
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_EQ(page(s.model, 0), plain);
+    s.key('z');
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_EQ(page(s.model, 0), drawn);
+
+    EXPECT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+// Three pages of 32 x 8 dots in 6 levels, in the layout the TXT save writes.
+std::string threeTxtPages() {
+    std::string text;
+    for (int p = 0; p < 3; ++p) {
+        if (p > 0) text += "\n";
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 32; ++x) text += char('0' + (x / (p + 2) + y + p) % 6);
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+TEST(ConsoleDialogs, TxtPagesLoadAndEverySaveWritesTheCoresFiles) {
+    Scratch dir;
+    const std::string txt = threeTxtPages();
+    writeAll(dir.file("three.txt"), txt);
+    Session s({"32", "8", "6", "30", "3"}, CONSOLE);
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+
+    // From page 1 on, two pages appended; the window stays on page 1.
+    s.answer(dir.file("three.txt") + "\n");
+    s.key('h');
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_TRUE(has(s.statusLine(), "(page:1/3 (active:1/3)")) << s.statusLine();
+    EXPECT_TRUE(s.waitForStatusLine());
+    for (int p = 1; p < 3; ++p) {
+        s.special(KEY_PAGE_UP);
+        ASSERT_TRUE(s.waitForPicture()) << "page " << p + 1;
+    }
+    EXPECT_TRUE(s.waitForStatusLine());
+    std::string second;
+    for (uint8_t v : page(s.model, 1)) second += char('0' + v);
+    EXPECT_EQ(second, [&] {
+        std::string digits = txt.substr(8 * 33 + 1, 8 * 33);
+        digits.erase(std::remove(digits.begin(), digits.end(), '\n'), digits.end());
+        return digits;
+    }());
+
+    // The whole range as TXT, typed without its extension: one file, the bytes loaded.
+    s.answer(dir.editor("all") + "\n");
+    s.key('a');
+    ASSERT_TRUE(waitForSavedFiles(dir, {"all.txt"}));
+    EXPECT_EQ(readAll(dir.editor("all.txt")), txt);
+
+    // Pages 2 and 3 active: numbered files from each command, by key and by menu; the
+    // chosen names themselves are not written.
+    s.special(KEY_PAGE_DOWN);
+    s.special(KEY_HOME);
+    EXPECT_TRUE(s.waitForStatusLine());
+    EXPECT_TRUE(has(s.statusLine(), "(page:2/3 (active:2/3)")) << s.statusLine();
+    s.answer(dir.editor("pic") + "\n");
+    s.key('s');
+    s.answer(dir.editor("lin.pgm") + "\n");
+    ASSERT_TRUE(s.chooseMenuEntry(23, 'd'));  // "Save PGM (Linearized) 'd'"
+    s.answer(dir.editor("cells") + "\n");
+    ASSERT_TRUE(s.chooseMenuEntry(25, 'b'));  // "Save DMDF from single frame(s) ... 'b'"
+    s.answer(dir.editor("font") + "\n");
+    s.key(',');
+    std::vector<std::string> files = {"all.txt",       "cells000001.dmdf", "cells000002.dmdf", "font000001.dmdf",
+                                      "lin000001.pgm", "lin000002.pgm",    "pic000001.pgm",    "pic000002.pgm"};
+    ASSERT_TRUE(waitForSavedFiles(dir, files));
+    // Six levels spread evenly over 0..255 on the linear scale.
+    std::string linear = "P2\n# CREATOR: Lumagrid\n32 8\n255\n";
+    for (uint8_t v : page(s.model, 1)) linear += std::to_string(v * 51) + "\n";
+    EXPECT_EQ(readAll(dir.editor("lin000001.pgm")), linear);
+
+    // One page active: the chosen name; replacing it asks first, and only "y" replaces it.
+    s.special(KEY_END);
+    s.answer(dir.editor("one") + "\n");
+    s.key('s');
+    files.push_back("one.pgm");
+    std::sort(files.begin(), files.end());
+    ASSERT_TRUE(waitForSavedFiles(dir, files));
+    const std::string kept = readAll(dir.editor("one.pgm"));
+    s.key('c');
+    s.answer(dir.editor("one") + "\nn\n");
+    s.key('s');
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(has(s.editor.err(), dir.editor("one.pgm") + " already exists. Replace it? [y/N] Cancelled.\n"))
+        << s.editor.err();
+    EXPECT_EQ(readAll(dir.editor("one.pgm")), kept);
+    s.answer(dir.editor("one.pgm") + "\ny\n");
+    s.key('s');
+    ASSERT_TRUE(s.waitForPrompts());
+    ASSERT_TRUE(waitForSavedFiles(dir, files));
+    EXPECT_NE(readAll(dir.editor("one.pgm")), kept);
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+TEST(ConsoleDialogs, FailedOrCancelledSavesWriteNothingAndTheEditorGoesOn) {
+    Scratch dir;
+    // A "folder" that is a file: no user, root neither, can create anything in it.
+    writeAll(dir.file("notes.txt"), "not a folder\n");
+    Session s({}, CONSOLE);
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+
+    s.answer(dir.file("notes.txt") + "/pic\n");
+    s.key('s');
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(has(s.editor.err(), "Save: Could not write " + dir.file("notes.txt") + "/pic.pgm\n")) << s.editor.err();
+
+    for (char command : {'s', 'd', 'a', 'b', ','}) {
+        s.answer("\n");
+        s.key(command);
+    }
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_EQ(names(dir.editor()), std::vector<std::string>{});
+
+    // Still editing and saving.
+    s.key('c');
+    ASSERT_TRUE(s.waitForPicture());
+    s.answer(dir.editor("after") + "\n");
+    s.key('b');
+    ASSERT_TRUE(waitForSavedFiles(dir, {"after.dmdf"}));
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+// A key pressed in another window of the editor (a dialog), e.g. Return or Alt+R.
+void pressIn(Editor& editor, XWindow window, unsigned long keysym, unsigned long modifier = 0) {
+    editor.setKeyTarget(window);
+    if (modifier) editor.keyWith(modifier, keysym);
+    else editor.key(keysym);
+    editor.setKeyTarget(0);
+}
+
+// Types into a file dialog as a user does: the path into the location field (Ctrl+L) or
+// the name field, then Return.
+void typePath(Editor& editor, XWindow dialog, const std::string& path, bool locationField) {
+    editor.setKeyTarget(dialog);
+    if (locationField) editor.keyWith(XK_Control_L, XK_l);
+    editor.type(path);
+    editor.setKeyTarget(0);
+    // Name completion can take a Return that follows the typing at once.
+    std::this_thread::sleep_for(Millis(500));
+    pressIn(editor, dialog, XK_Return);
+}
+
+// ... into the dialog titled `title` once it is up; true once it has closed.
+testing::AssertionResult typeIntoDialog(Editor& editor, const std::string& title, const std::string& path,
+                                        bool locationField) {
+    XWindow dialog;
+    if (auto up = editor.waitForWindowNamed(title, dialog); !up) return up;
+    typePath(editor, dialog, path, locationField);
+    return editor.waitForNoWindowNamed(title);
+}
+
+TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
+    Scratch dir;
+    Session s({}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.click(at(10), at(10));
+    s.park();
+    ASSERT_TRUE(s.waitForPicture());
+    const std::vector<uint8_t> drawn = page(s.model, 0);
+
+    // The wrong size: the box with the error, dismissed with Return; the page stays.
+    s.answerModel(NARROW_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
+    XWindow box;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("LoadPic", box));
+    pressIn(s.editor, box, XK_Return);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("LoadPic"));
+    EXPECT_EQ(page(s.model, 0), drawn);
+    EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
+
+    s.answerModel(PAGE_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", PAGE_PICTURE, true));
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_NE(page(s.model, 0), drawn);
+
+    // A name without extension gets ".pgm".
+    s.answerModel(dir.editor("saved") + "\n");
+    s.key('s');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Save As", dir.editor("saved"), false));
+    ASSERT_TRUE(waitForSavedFiles(dir, {"saved.pgm"}));
+
+    // The same name again: "saved" does not exist but "saved.pgm" does, so the question
+    // comes. Return keeps the old file (the dialog stays up); Replace replaces it.
+    const std::string kept = readAll(dir.editor("saved.pgm"));
+    s.key('c');
+    s.answerModel(dir.editor("saved") + "\ny\n");
+    s.key('s');
+    XWindow saveAs, question;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Save As", saveAs));
+    typePath(s.editor, saveAs, dir.editor("saved"), false);
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_Return);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Confirm Save As"));
+    EXPECT_TRUE(s.editor.waitForWindowNamed("Save As", saveAs));
+    EXPECT_EQ(readAll(dir.editor("saved.pgm")), kept);
+    pressIn(s.editor, saveAs, XK_Return);
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_r, XK_Alt_L);  // "_Replace"
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Save As"));
+    ASSERT_TRUE(waitForSavedFiles(dir, {"saved.pgm"}));
+    EXPECT_NE(readAll(dir.editor("saved.pgm")), kept);
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+}  // namespace
+}  // namespace e2e
