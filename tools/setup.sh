@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks, then configures and builds into build/.
+# Installs what a fresh Debian 12 machine lacks, then configures and builds into build/
+# (the editor and the converter; with --test also the tests and benchmarks).
 # Usage: tools/setup.sh [--test] [--no-build]
 #   --test      also installs what the tests, the sanitizer and fuzz runs and the benchmark
 #               scripts need
@@ -41,5 +42,6 @@ if ((${#missing[@]})); then
 fi
 
 $build || exit 0
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The programs alone need none of the test packages; the test build adds tests and benchmarks.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAGRID_TESTS=$test -DLUMAGRID_BENCH=$test >/dev/null
 cmake --build build -j"$(nproc)"
