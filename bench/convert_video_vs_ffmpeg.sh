@@ -12,11 +12,7 @@ build=${1:-build}
 runs=${2:-11}
 converter=$build/lumagrid-convert
 [[ -x $converter ]] || { echo "build $converter first" >&2; exit 2; }
-command -v ffmpeg >/dev/null || { echo "the ffmpeg tool is not installed" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time (Debian: time) is not installed" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_common.sh
 
 source bench/video_side_by_side.sh
 

@@ -15,11 +15,7 @@ counts=("${@:-100}")
 (($# > 0)) || counts=(100 1000)
 converter=$build/lumagrid-convert
 [[ -x $converter ]] || { echo "build $converter first" >&2; exit 2; }
-command -v ffmpeg >/dev/null || { echo "the ffmpeg tool is not installed" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time (Debian: time) is not installed" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_common.sh
 
 # Median peak RSS in KiB of converting $@ to $work/out.txt; checks the page count $pages.
 peak_kib() {
@@ -30,7 +26,7 @@ peak_kib() {
   done
   local got=$(($(grep -c '^$' "$work/out.txt") + 1))
   ((got == pages)) || { echo "$*: $got pages, not $pages" >&2; exit 1; }
-  printf '%s\n' "${all[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  printf '%s\n' "${all[@]}" | median
 }
 
 ffmpeg_make() {  # frames, output, then output options

@@ -1,6 +1,5 @@
-# What the video benchmark scripts share, sourced by them: the test clips, the timing
-# helpers and the side-by-side table. They need $work (a scratch folder), $runs (runs per
-# median), the ffmpeg tool and /usr/bin/time (Debian: time).
+# What the video benchmark scripts share, sourced by them after bench/bench_common.sh: the
+# test clips, the timing helpers and the side-by-side table.
 
 # name, file, encoder arguments: 1,000 frames of 128 x 32 each. The MP4 and AVI record their
 # frame count; MKV and WebM do not, so our source decodes those twice (counting, then fetching).
@@ -21,8 +20,6 @@ measure() {
   end=$(date +%s%N)
   echo "$(( (end - start) / 1000 )) $(tail -n 1 "$work/time" | awk '{ print $1 + $2, $3 }')"
 }
-
-median() { sort -g | sed -n "$(( (runs + 1) / 2 ))p"; }
 
 # Median wall time (µs), median CPU time (s) and largest peak RSS (KiB) of $runs runs.
 summary() {

@@ -11,11 +11,7 @@ build=${1:-build}
 runs=${2:-11}
 driver=$build/bench/video_fetch_driver
 [[ -x $driver ]] || { echo "build $driver first (make -C $build video_fetch_driver)" >&2; exit 2; }
-command -v ffmpeg >/dev/null || { echo "the ffmpeg tool is not installed" >&2; exit 2; }
-[[ -x /usr/bin/time ]] || { echo "/usr/bin/time (Debian: time) is not installed" >&2; exit 2; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/bench_common.sh
 
 source bench/video_side_by_side.sh
 

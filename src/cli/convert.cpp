@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dialog_paths.h"
+#include "app/dialogs.h"
 #include "app/settings.h"
 #include "display/preview.h"
 #include "formats/byte_reader.h"
@@ -327,8 +328,7 @@ bool exportPreviews(Lumagrid& app, const std::string& path, std::vector<ExportFi
     for (const ExportFile& file : files) {
         app.store.currentpage = file.firstpage;
         if (!writePreviewPng(app, file.path.c_str())) {
-            const std::string text = "Could not write " + file.path;
-            app.dialogs.showError(app.dialogs.user, text.c_str(), "Save");
+            showError(app, ("Could not write " + file.path).c_str(), "Save");
             ok = false;
             break;
         }
@@ -390,10 +390,7 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
             char path[PATH_BUFFER];
             written = completeSavePath(o.output, "png", path) && exportPreviews(app, path, files);
         } else {
-            const ExportKind exportKind = exportKindOf(o.format);
-            char path[PATH_BUFFER];
-            if (completeSavePath(o.output, exportExtension(exportKind), path)) files = planExport(app, exportKind, path);
-            written = exportActiveRange(app, exportKind) == ExportResult::Written;
+            written = exportActiveRange(app, exportKindOf(o.format), &files) == ExportResult::Written;
         }
         if (!written) {
             if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs.h"
 #include "display/brightness.h"
 #include "formats/dmdf.h"
 #include "formats/output_file.h"
@@ -177,14 +178,7 @@ bool writeFile(const Lumagrid& app, ExportKind kind, const ExportFile& file) {
     return finishOutputFile(out);
 }
 
-void showSaveError(Lumagrid& app, const std::string& text) {
-    if (app.dialogs.showError) app.dialogs.showError(app.dialogs.user, text.c_str(), SAVE_TITLE);
-}
-
 }  // namespace
-
-FileFilter exportFilter(ExportKind kind) { return info(kind).filter; }
-const char* exportExtension(ExportKind kind) { return info(kind).extension; }
 
 std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
     char digits[8];
@@ -216,27 +210,24 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
     return files;
 }
 
-ExportResult exportActiveRange(Lumagrid& app, ExportKind kind) {
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written) {
     char path[PATH_BUFFER] = {};
-    if (!app.dialogs.askSavePath ||
-        !app.dialogs.askSavePath(app.dialogs.user, info(kind).filter, info(kind).extension, path)) {
-        return ExportResult::Cancelled;
-    }
-    path[PATH_BUFFER - 1] = '\0';
+    if (!askSavePath(app, info(kind).filter, info(kind).extension, path)) return ExportResult::Cancelled;
     if (app.store.firstactive > app.store.lastactive) return ExportResult::EmptyRange;
     if (isFont(kind)) {
         int32_t w, h;
         cellSize(app, kind, w, h);
         if (w > DMDF_MAX_CELL || h > DMDF_MAX_CELL) {
-            showSaveError(app, TOO_LARGE_TEXT);
+            showError(app, TOO_LARGE_TEXT, SAVE_TITLE);
             return ExportResult::TooLarge;
         }
     }
     for (const ExportFile& file : planExport(app, kind, path)) {
         if (!writeFile(app, kind, file)) {
-            showSaveError(app, "Could not write " + file.path);
+            showError(app, ("Could not write " + file.path).c_str(), SAVE_TITLE);
             return ExportResult::Failed;
         }
+        if (written) written->push_back(file);
     }
     return ExportResult::Written;
 }

@@ -18,20 +18,17 @@ enum class ExportResult {
     TooLarge,   // font cells over 255 dots; the "Save" box was shown, nothing written
 };
 
-// The dialog filter and default extension of each command.
-FileFilter exportFilter(ExportKind kind);
-const char* exportExtension(ExportKind kind);
-
-// Asks for a path and writes the active range (keys s d a b ,). Several files of one
-// command are numbered (see planExport); each file replaces its target only once complete.
-ExportResult exportActiveRange(Lumagrid& app, ExportKind kind);
-
 // One file of a command: its path and the pages it holds.
 struct ExportFile {
     std::string path;
     int32_t firstpage;
     int32_t lastpage;
 };
+
+// Asks for a path and writes the active range (keys s d a b ,). Several files of one
+// command are numbered (see planExport); each file replaces its target only once complete.
+// The files written so far are appended to `written` when it is given.
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
 // The files a command writes for the chosen path, in order: one per page of the active range
 // (PGM, single-frame font), one per 95 pages (full-page font) or one in all (TXT). With more

@@ -117,11 +117,11 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, Lumin
     const VideoOpenResult opened =
         source.open ? source.open(source.user, path, &handle, &info) : VideoOpenResult::NoStream;
     if (opened == VideoOpenResult::NoStream) {
-        showLoadError(app, "AVIStreamOpenFromFile", VIDEO_TITLE);
+        showError(app, "AVIStreamOpenFromFile", VIDEO_TITLE);
         return ImportResult::NoVideo;
     }
     if (opened == VideoOpenResult::NoDecoder) {
-        showLoadError(app, "AVIStreamGetFrameOpen", VIDEO_TITLE);
+        showError(app, "AVIStreamGetFrameOpen", VIDEO_TITLE);
         return ImportResult::NoVideoDecoder;
     }
     if (info.width != app.settings.xres || info.height != app.settings.yres) {
@@ -139,7 +139,7 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, Lumin
     importFrames(app, mode, count, grid, [&](int32_t) {
         const VideoFetch fetched = source.fetch(handle, position, pixels);
         if (fetched != VideoFetch::Frame) {
-            showLoadError(app, "AVIStreamGetFrame", VIDEO_TITLE);
+            showError(app, "AVIStreamGetFrame", VIDEO_TITLE);
             return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
         }
         position += 1;
@@ -155,7 +155,7 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, Lumin
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
     char path[PATH_BUFFER] = {};
-    if (!askLoadPath(app, ANIMATION_FILTERS, 5, path)) return ImportResult::Cancelled;
+    if (!askOpenPath(app, ANIMATION_FILTERS, 5, path)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
     ImportResult result;

@@ -60,7 +60,7 @@ ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
     char path[PATH_BUFFER] = {};
-    if (!askLoadPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
+    if (!askOpenPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(app, grid)) return ImportResult::OutOfMemory;
     ImportResult result;
@@ -74,7 +74,7 @@ ImportResult importPicture(Lumagrid& app, DitherMode mode) {
 
 ImportResult importTxtPicture(Lumagrid& app) {
     char path[PATH_BUFFER] = {};
-    if (!askLoadPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
+    if (!askOpenPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
     ByteReader reader;
     if (!openByteReader(reader, path)) return ImportResult::CannotOpen;
     readTxtPages(app, reader);

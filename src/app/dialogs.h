@@ -1,0 +1,28 @@
+// The dialogs as the commands call them: the program's dialog service, or a cancel and no
+// box when it has none (a core instance built without one).
+#pragma once
+
+#include "app/lumagrid.h"
+
+namespace lg {
+
+// The path picked in an open dialog with these filters (the first preselected), or false.
+inline bool askOpenPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askOpenPath || !app.dialogs.askOpenPath(app.dialogs.user, filters, count, path)) return false;
+    path[PATH_BUFFER - 1] = '\0';
+    return true;
+}
+
+// The final path of a save dialog (default extension appended, overwrite confirmed), or false.
+inline bool askSavePath(Lumagrid& app, FileFilter filter, const char* defaultext, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askSavePath || !app.dialogs.askSavePath(app.dialogs.user, filter, defaultext, path)) return false;
+    path[PATH_BUFFER - 1] = '\0';
+    return true;
+}
+
+// A modal error box; returns when the user has dismissed it.
+inline void showError(Lumagrid& app, const char* text, const char* title) {
+    if (app.dialogs.showError) app.dialogs.showError(app.dialogs.user, text, title);
+}
+
+}  // namespace lg
