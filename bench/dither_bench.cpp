@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "app/lumagrid.h"
-#include "import/luminance.h"
+#include "commands/startup.h"
+#include "core/luminance.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void run(benchmark::State& state, lg::DitherMode mode) {
         return;
     }
     lg::LuminanceGrid grid;
-    lg::createLuminanceGrid(app, grid);
+    lg::createLuminanceGrid(grid, settings.xres, settings.yres);
     const size_t dots = size_t(settings.xres) * size_t(settings.yres);
     // A smooth gradient with noise, like a photograph.
     std::vector<int32_t> source(dots);
@@ -37,7 +37,7 @@ void run(benchmark::State& state, lg::DitherMode mode) {
         state.PauseTiming();
         std::memcpy(grid.values, source.data(), dots * sizeof(int32_t));
         state.ResumeTiming();
-        lg::ditherIntoPage(app, grid, mode, frame++ & 63, page.data());
+        lg::ditherIntoPage(app.palette, grid, mode, frame++ & 63, page.data());
         benchmark::DoNotOptimize(page.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(dots));

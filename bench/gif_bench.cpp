@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "import/gif.h"
+#include "formats/gif.h"
 
 namespace {
 
@@ -214,7 +214,8 @@ void BM_LumagridGif(benchmark::State& state) {
     lg::releaseGif(gif);
     uint32_t frames = 0;
     for (auto _ : state) {
-        frames = lg::readGifMemory(file.data(), file.size(), gif);
+        lg::readGifMemory(file.data(), file.size(), gif);
+        frames = gif.framecount;
         while (lg::composeNextFrame(gif, canvas.data())) {
         }
         lg::releaseGif(gif);

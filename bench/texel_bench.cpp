@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "app/lumagrid.h"
-#include "display/preview.h"
+#include "commands/startup.h"
+#include "display/texel_image.h"
+#include "display/title.h"
 #include "pages/page_store.h"
 
 namespace {
@@ -17,7 +18,7 @@ struct BenchApp {
         s.xres = xres;
         s.yres = yres;
         lg::createLumagrid(app, s);
-        uint8_t* dots = lg::currentDots(app);
+        uint8_t* dots = lg::currentDots(app.store);
         for (size_t i = 0; i < app.store.pagesize; ++i) dots[i] = uint8_t((i * 7 + i / 13) % 4);
     }
     ~BenchApp() { lg::destroyLumagrid(app); }
@@ -26,8 +27,8 @@ struct BenchApp {
 void BM_TexelBuild(benchmark::State& state) {
     BenchApp b(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        lg::buildTexelBuffer(b.app);
-        benchmark::DoNotOptimize(b.app.display.texels);
+        lg::buildTexelImage(b.app.image, b.app.palette, b.app.editor, lg::currentDots(b.app.store));
+        benchmark::DoNotOptimize(b.app.image.texels);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.app.store.pagesize) * 64);
@@ -38,8 +39,8 @@ void BM_TexelMemset(benchmark::State& state) {
     const size_t bytes = b.app.store.pagesize * 64;
     int value = 0;
     for (auto _ : state) {
-        std::memset(b.app.display.texels, value++ & 0xFF, bytes);
-        benchmark::DoNotOptimize(b.app.display.texels);
+        std::memset(b.app.image.texels, value++ & 0xFF, bytes);
+        benchmark::DoNotOptimize(b.app.image.texels);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "import/video_ffmpeg.h"
+#include "platform/video_ffmpeg.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

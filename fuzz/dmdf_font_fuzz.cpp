@@ -6,7 +6,7 @@
 
 #include "formats/dmdf.h"
 #include "fuzz_app.h"
-#include "import/import.h"
+#include "commands/import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t xres = 8, yres = 4;

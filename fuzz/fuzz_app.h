@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/lumagrid.h"
+#include "commands/startup.h"
 
 namespace lgfuzz {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/gif.h"
+#include "formats/gif.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "formats/pgm.h"
 #include "fuzz_app.h"
-#include "import/luminance.h"
+#include "core/luminance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static lgfuzz::FuzzApp f(lgfuzz::displayOf(8, 4), 1);
     static lg::LuminanceGrid grid;
-    static bool ready = f.ok && lg::createLuminanceGrid(f.app, grid);
+    static bool ready = f.ok && lg::createLuminanceGrid(grid, f.app.settings.xres, f.app.settings.yres);
     if (!ready) return 0;
     lg::ByteReader reader = lg::memoryByteReader(data, size);
     lg::PgmHeader header;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lg::readPgmSamples(reader, samples, 8 * 4);
     for (lg::DitherMode mode : {lg::DitherMode::None, lg::DitherMode::Ordered, lg::DitherMode::Stucki}) {
         std::memcpy(grid.values, samples, sizeof samples);
-        lg::ditherIntoPage(f.app, grid, mode, int32_t(size), f.app.store.pages[0].dots);
+        lg::ditherIntoPage(f.app.palette, grid, mode, int32_t(size), f.app.store.pages[0].dots);
         if (!lgfuzz::pagesValid(f.app)) __builtin_trap();
     }
     return 0;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lgfuzz::FuzzApp f(lgfuzz::displayOf(8, 4), 64);
     if (!f.ok) return 0;
     lg::ByteReader reader = lg::memoryByteReader(data, size);
-    lg::readTxtPages(f.app, reader);
+    lg::readTxtPages(f.app.store, f.app.settings.numcolors, reader);
     if (f.app.store.currentpage != 0 || !lgfuzz::pagesValid(f.app)) __builtin_trap();
     return 0;
 }

@@ -98,7 +98,8 @@ if command -v ffmpeg >/dev/null; then
         '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && ! -e "$work/wide.txt" && ! -s "$work/out" ]]'
     "$convert" --size 8x2 --load animation "$data/levels.txt" "$work/none.txt" 2>"$work/err"
     rc=$?
-    check "no video stream exits 1 with the UhOh! text" '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: AVIStreamOpenFromFile" ]]'
+    check "no video stream exits 1 with FFmpeg's reason" \
+        '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: $data/levels.txt cannot be opened as a video: Invalid data found when processing input" ]]'
 else
     echo "skip the video cases: the ffmpeg tool is not installed"
 fi

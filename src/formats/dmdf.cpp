@@ -2,22 +2,21 @@
 
 #include <cstring>
 
-#include "display/brightness.h"
+#include "core/palette.h"
 
 namespace lg {
 
-uint8_t dmdfLevel(const Lumagrid& app, uint32_t index) {
-    if (app.editor.stencilmode && index == app.settings.stencilcolor) return DMDF_TRANSPARENT;
-    return uint8_t(app.display.brightness[index] * 4 / 100);
+uint8_t dmdfLevel(const Palette& palette, bool stencilmode, uint32_t index) {
+    if (stencilmode && index == palette.stencilcolor) return DMDF_TRANSPARENT;
+    return uint8_t(palette.brightness[index] * 4 / 100);
 }
 
-int32_t dmdfLevelLuminance(const Lumagrid& app, uint32_t level) {
-    if (level == DMDF_TRANSPARENT) return int32_t(levelLuminance(app, app.settings.stencilcolor));
+int32_t dmdfLevelLuminance(const Palette& palette, uint32_t level) {
+    if (level == DMDF_TRANSPARENT) return int32_t(levelLuminance(palette, palette.stencilcolor));
     return int32_t(level * 255 / 4);
 }
 
-int64_t dmdfCellDot(const Lumagrid& app, int32_t g, int32_t r, int32_t k, int32_t w, int32_t h) {
-    const int64_t xres = app.settings.xres;
+int64_t dmdfCellDot(int32_t xres, int32_t g, int32_t r, int32_t k, int32_t w, int32_t h) {
     const int64_t s = int64_t(w) * g;
     return (s / xres * h + r) * xres + s % xres + k;
 }
@@ -58,18 +57,18 @@ void readDmdfLevels(ByteReader& reader, uint8_t* levels, size_t count) {
     }
 }
 
-bool readDmdfSheet(const Lumagrid& app, ByteReader& reader, LuminanceGrid& grid) {
+bool readDmdfSheet(const Palette& palette, ByteReader& reader, LuminanceGrid& grid) {
     DmdfHeader header;
     if (!readDmdfHeader(reader, header)) return false;
     int32_t luminance[256];
-    for (uint32_t level = 0; level < 256; ++level) luminance[level] = dmdfLevelLuminance(app, level);
+    for (uint32_t level = 0; level < 256; ++level) luminance[level] = dmdfLevelLuminance(palette, level);
     const int64_t dots = int64_t(grid.xres) * grid.yres;
     for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
         const int32_t gw = readDmdfGlyphWidth(reader);
         for (int32_t r = 0; r < header.height && gw > 0; ++r) {
             for (int32_t k = 0; k < gw; ++k) {
                 const int c = readByte(reader);
-                const int64_t index = dmdfCellDot(app, g, r, k, header.width, header.height);
+                const int64_t index = dmdfCellDot(grid.xres, g, r, k, header.width, header.height);
                 if (index < dots) grid.values[index] = luminance[c < 0 ? 0 : c];
             }
         }

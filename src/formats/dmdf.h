@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "app/lumagrid.h"
+#include "core/lumagrid.h"
+#include "core/luminance.h"
 #include "formats/byte_reader.h"
-#include "import/luminance.h"
 
 namespace lg {
 
@@ -29,16 +29,16 @@ constexpr int32_t DMDF_MAX_CELL = 255;  // the size fields are one byte
 
 // The level byte of a colour index: DMDF_TRANSPARENT for the stencil colour while stencil
 // mode is on, else floor(percent * 4 / 100).
-uint8_t dmdfLevel(const Lumagrid& app, uint32_t index);
+uint8_t dmdfLevel(const Palette& palette, bool stencilmode, uint32_t index);
 
 // The luminance of a level byte: the stencil colour's for DMDF_TRANSPARENT, else
 // floor(level * 255 / 4) (so 5 and 6 lie above 255).
-int32_t dmdfLevelLuminance(const Lumagrid& app, uint32_t level);
+int32_t dmdfLevelLuminance(const Palette& palette, uint32_t level);
 
 // Page dot index of dot k of row r of glyph g when the cells (w x h) of a font run as one
 // strip xres dots wide, band after band. A cell may straddle the right edge (the index runs
 // into the next dot row); an index of xres * yres or more lies outside the page.
-int64_t dmdfCellDot(const Lumagrid& app, int32_t g, int32_t r, int32_t k, int32_t w, int32_t h);
+int64_t dmdfCellDot(int32_t xres, int32_t g, int32_t r, int32_t k, int32_t w, int32_t h);
 
 // The 14-byte header. Fills a 14-byte buffer.
 void buildDmdfHeader(uint8_t width, uint8_t height, uint8_t header[DMDF_HEADER_SIZE]);
@@ -60,8 +60,9 @@ int32_t readDmdfGlyphWidth(ByteReader& reader);
 void readDmdfLevels(ByteReader& reader, uint8_t* levels, size_t count);
 
 // Reads a whole font as a sheet: every glyph's level bytes as luminances into its cell of
-// grid (which the caller has set to 0), placed by the header's cell size whatever the
+// grid (which the caller has set to 0; the sheet is as wide as the grid), placed by the
+// header's cell size whatever the
 // record's own width; dots outside the page are dropped. False when the header check fails.
-bool readDmdfSheet(const Lumagrid& app, ByteReader& reader, LuminanceGrid& grid);
+bool readDmdfSheet(const Palette& palette, ByteReader& reader, LuminanceGrid& grid);
 
 }  // namespace lg

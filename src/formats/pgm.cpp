@@ -76,8 +76,8 @@ std::string pgmHeader(int32_t xres, int32_t yres) {
     return text;
 }
 
-uint32_t pgmLinearValue(const Lumagrid& app, uint32_t index) {
-    const uint32_t n = app.settings.numcolors;
+uint32_t pgmLinearValue(uint32_t numcolors, uint32_t index) {
+    const uint32_t n = numcolors;
     return n < 2 ? 0 : index * 255 / (n - 1);
 }
 

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/lumagrid.h"
 #include "formats/byte_reader.h"
 
 namespace lg {
@@ -35,6 +34,6 @@ std::string pgmHeader(int32_t xres, int32_t yres);
 
 // Grey value of a colour index on the linear scale: index * 255 / (numcolors - 1), so the
 // levels spread evenly from 0 to 255; 0 when there is one colour.
-uint32_t pgmLinearValue(const Lumagrid& app, uint32_t index);
+uint32_t pgmLinearValue(uint32_t numcolors, uint32_t index);
 
 }  // namespace lg

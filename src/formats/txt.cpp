@@ -16,11 +16,11 @@ void skipLine(ByteReader& r) {
     }
 }
 
-void readPage(Lumagrid& app, ByteReader& r) {
-    const int32_t xres = app.settings.xres;
-    const int32_t yres = app.settings.yres;
-    const uint32_t top = app.settings.numcolors - 1;
-    uint8_t* dots = currentDots(app);
+void readPage(PageStore& s, uint32_t numcolors, ByteReader& r) {
+    const int32_t xres = s.xres;
+    const int32_t yres = s.yres;
+    const uint32_t top = numcolors - 1;
+    uint8_t* dots = currentDots(s);
     for (int32_t y = 0; y < yres; ++y) {
         uint8_t* row = dots + size_t(y) * size_t(xres);
         int32_t x = 0;
@@ -39,16 +39,16 @@ void readPage(Lumagrid& app, ByteReader& r) {
 
 }  // namespace
 
-void readTxtPages(Lumagrid& app, ByteReader& reader) {
-    const int32_t start = app.store.currentpage;
+void readTxtPages(PageStore& s, uint32_t numcolors, ByteReader& reader) {
+    const int32_t start = s.currentpage;
     for (;;) {
-        saveUndoSnapshot(app);
-        readPage(app, reader);
+        saveUndoSnapshot(s);
+        readPage(s, numcolors, reader);
         skipLine(reader);
         if (reader.ateof) break;
-        advancePage(app);
+        advancePage(s);
     }
-    app.store.currentpage = start;
+    s.currentpage = start;
 }
 
 }  // namespace lg

@@ -12,7 +12,7 @@
 // way; if the end of the file was met by then, reading ends, else another page follows.
 #pragma once
 
-#include "app/lumagrid.h"
+#include "core/lumagrid.h"
 #include "formats/byte_reader.h"
 
 namespace lg {
@@ -21,6 +21,6 @@ namespace lg {
 // as needed; takes an undo snapshot of each page before it is overwritten. currentpage is
 // the same afterwards. An append that fails leaves the next page of the file to overwrite
 // the last one.
-void readTxtPages(Lumagrid& app, ByteReader& reader);
+void readTxtPages(PageStore& store, uint32_t numcolors, ByteReader& reader);
 
 }  // namespace lg

@@ -8,17 +8,14 @@
 namespace lg {
 namespace {
 
-void* allocateBytes(Lumagrid& app, size_t bytes) {
-    return app.store.allocate ? app.store.allocate(bytes) : std::malloc(bytes);
-}
+void* allocateBytes(const PageStore& s, size_t bytes) { return s.allocate ? s.allocate(bytes) : std::malloc(bytes); }
 
 // The list grows by doubling; the old list is kept when the new one cannot be had.
-bool ensureCapacity(Lumagrid& app, int32_t needed) {
-    PageStore& s = app.store;
+bool ensureCapacity(PageStore& s, int32_t needed) {
     if (needed <= s.capacity) return true;
     int32_t capacity = s.capacity > 0 ? s.capacity : 4;
     while (capacity < needed) capacity *= 2;
-    auto* pages = static_cast<StoredPage*>(allocateBytes(app, sizeof(StoredPage) * size_t(capacity)));
+    auto* pages = static_cast<StoredPage*>(allocateBytes(s, sizeof(StoredPage) * size_t(capacity)));
     if (!pages) return false;
     if (s.pagecount > 0) std::memcpy(pages, s.pages, sizeof(StoredPage) * size_t(s.pagecount));
     std::free(s.pages);
@@ -28,11 +25,11 @@ bool ensureCapacity(Lumagrid& app, int32_t needed) {
 }
 
 // A blank page with an empty history, or false with nothing held.
-bool newBlankPage(Lumagrid& app, StoredPage& page) {
-    const size_t size = app.store.pagesize;
-    auto* dots = static_cast<uint8_t*>(allocateBytes(app, size));
+bool newBlankPage(const PageStore& s, StoredPage& page) {
+    const size_t size = s.pagesize;
+    auto* dots = static_cast<uint8_t*>(allocateBytes(s, size));
     if (!dots) return false;
-    auto* ring = static_cast<uint8_t*>(allocateBytes(app, size * UNDO_SLOTS));
+    auto* ring = static_cast<uint8_t*>(allocateBytes(s, size * UNDO_SLOTS));
     if (!ring) {
         std::free(dots);
         return false;
@@ -51,29 +48,29 @@ void releasePage(StoredPage& page) {
 
 }  // namespace
 
-bool allocatePageStore(Lumagrid& app, int32_t count) {
-    PageStore& s = app.store;
-    s.pagesize = size_t(app.settings.xres) * size_t(app.settings.yres);
+bool allocatePageStore(PageStore& s, int32_t xres, int32_t yres, int32_t count) {
+    s.xres = xres;
+    s.yres = yres;
+    s.pagesize = size_t(xres) * size_t(yres);
     s.pagecount = 0;
     s.currentpage = s.firstactive = s.lastactive = 0;
-    if (!ensureCapacity(app, count)) return false;
+    if (!ensureCapacity(s, count)) return false;
     for (int32_t i = 0; i < count; ++i) {
-        if (!newBlankPage(app, s.pages[i])) {
-            releasePageStore(app);
+        if (!newBlankPage(s, s.pages[i])) {
+            releasePageStore(s);
             return false;
         }
         s.pagecount = i + 1;
     }
-    s.fillstack = static_cast<uint32_t*>(allocateBytes(app, sizeof(uint32_t) * s.pagesize));
+    s.fillstack = static_cast<uint32_t*>(allocateBytes(s, sizeof(uint32_t) * s.pagesize));
     if (!s.fillstack) {
-        releasePageStore(app);
+        releasePageStore(s);
         return false;
     }
     return true;
 }
 
-void releasePageStore(Lumagrid& app) {
-    PageStore& s = app.store;
+void releasePageStore(PageStore& s) {
     for (int32_t i = 0; i < s.pagecount; ++i) releasePage(s.pages[i]);
     std::free(s.pages);
     std::free(s.fillstack);
@@ -83,31 +80,29 @@ void releasePageStore(Lumagrid& app) {
     s.currentpage = s.firstactive = s.lastactive = 0;
 }
 
-uint8_t* currentDots(Lumagrid& app) { return app.store.pages[app.store.currentpage].dots; }
-const uint8_t* currentDots(const Lumagrid& app) { return app.store.pages[app.store.currentpage].dots; }
+uint8_t* currentDots(PageStore& s) { return s.pages[s.currentpage].dots; }
+const uint8_t* currentDots(const PageStore& s) { return s.pages[s.currentpage].dots; }
 
-void advancePage(Lumagrid& app) {
-    PageStore& s = app.store;
+void advancePage(PageStore& s) {
     if (s.currentpage < s.pagecount - 1) {
         s.currentpage += 1;
         return;
     }
     StoredPage page;
-    if (!ensureCapacity(app, s.pagecount + 1) || !newBlankPage(app, page)) return;
+    if (!ensureCapacity(s, s.pagecount + 1) || !newBlankPage(s, page)) return;
     if (s.lastactive == s.pagecount - 1) s.lastactive += 1;
     s.pages[s.pagecount] = page;
     s.pagecount += 1;
     s.currentpage += 1;
 }
 
-void previousPage(Lumagrid& app) {
-    if (app.store.currentpage > 0) app.store.currentpage -= 1;
+void previousPage(PageStore& s) {
+    if (s.currentpage > 0) s.currentpage -= 1;
 }
 
-void insertPage(Lumagrid& app) {
-    PageStore& s = app.store;
+void insertPage(PageStore& s) {
     StoredPage page;
-    if (!ensureCapacity(app, s.pagecount + 1) || !newBlankPage(app, page)) return;
+    if (!ensureCapacity(s, s.pagecount + 1) || !newBlankPage(s, page)) return;
     if (s.lastactive == s.pagecount - 1) s.lastactive += 1;
     s.currentpage += 1;
     std::memmove(&s.pages[s.currentpage + 1], &s.pages[s.currentpage],
@@ -116,8 +111,7 @@ void insertPage(Lumagrid& app) {
     s.pages[s.currentpage] = page;
 }
 
-void deletePage(Lumagrid& app) {
-    PageStore& s = app.store;
+void deletePage(PageStore& s) {
     if (s.pagecount <= 1) return;
     releasePage(s.pages[s.currentpage]);
     std::memmove(&s.pages[s.currentpage], &s.pages[s.currentpage + 1],
@@ -128,20 +122,16 @@ void deletePage(Lumagrid& app) {
     if (s.currentpage == s.pagecount) s.currentpage = s.pagecount - 1;
 }
 
-void copyPreviousPage(Lumagrid& app) {
-    PageStore& s = app.store;
+void copyPreviousPage(PageStore& s) {
     if (s.currentpage <= 0) return;
-    saveUndoSnapshot(app);
+    saveUndoSnapshot(s);
     std::memcpy(s.pages[s.currentpage].dots, s.pages[s.currentpage - 1].dots, s.pagesize);
 }
 
-void setFirstActive(Lumagrid& app) { app.store.firstactive = app.store.currentpage; }
-void setLastActive(Lumagrid& app) { app.store.lastactive = app.store.currentpage; }
+void setFirstActive(PageStore& s) { s.firstactive = s.currentpage; }
+void setLastActive(PageStore& s) { s.lastactive = s.currentpage; }
 
-void playbackStep(Lumagrid& app) {
-    if (!app.editor.playback) return;
-    if (app.window.sleepMs) app.window.sleepMs(app.window.user, 25);
-    PageStore& s = app.store;
+void playbackStep(PageStore& s) {
     s.currentpage += 1;
     if (s.currentpage > s.lastactive) s.currentpage = s.firstactive;
 }

@@ -3,31 +3,33 @@
 // when memory runs out.
 #pragma once
 
-#include "app/lumagrid.h"
+#include "core/lumagrid.h"
 
 namespace lg {
 
-// count blank pages with empty histories; false (and nothing held) when memory runs out.
-bool allocatePageStore(Lumagrid& app, int32_t count);
-void releasePageStore(Lumagrid& app);
+// count blank pages of xres x yres dots with empty histories; false (and nothing held) when
+// memory runs out. The store's allocate hook, when set, is kept.
+bool allocatePageStore(PageStore& store, int32_t xres, int32_t yres, int32_t count);
+void releasePageStore(PageStore& store);
 
 // Dots of the current page.
-uint8_t* currentDots(Lumagrid& app);
-const uint8_t* currentDots(const Lumagrid& app);
+uint8_t* currentDots(PageStore& store);
+const uint8_t* currentDots(const PageStore& store);
 
 // Next page; on the last page a blank page is appended first, and an active range that
 // ends at the last page grows with it. A failed append changes nothing.
-void advancePage(Lumagrid& app);
-void previousPage(Lumagrid& app);
+void advancePage(PageStore& store);
+void previousPage(PageStore& store);
 // A blank page right after the current one becomes current; rolls back like an append.
-void insertPage(Lumagrid& app);
+void insertPage(PageStore& store);
 // Removes the current page unless it is the only one.
-void deletePage(Lumagrid& app);
+void deletePage(PageStore& store);
 // Current page becomes a copy of the one before it (with an undo snapshot).
-void copyPreviousPage(Lumagrid& app);
-void setFirstActive(Lumagrid& app);
-void setLastActive(Lumagrid& app);
-// While playback is on: wait 25 ms, then step currentpage through the active range.
-void playbackStep(Lumagrid& app);
+void copyPreviousPage(PageStore& store);
+void setFirstActive(PageStore& store);
+void setLastActive(PageStore& store);
+// One step of playback: currentpage moves on through the active range (to firstactive
+// once it passes lastactive). The caller keeps the pace.
+void playbackStep(PageStore& store);
 
 }  // namespace lg

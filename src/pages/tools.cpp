@@ -7,34 +7,34 @@
 
 namespace lg {
 
-void paintDot(Lumagrid& app, int32_t index) {
-    uint8_t* dots = currentDots(app);
-    uint8_t& dot = dots[size_t(app.editor.cursory) * size_t(app.settings.xres) + size_t(app.editor.cursorx)];
+void paintDot(PageStore& s, const EditorState& e, int32_t index) {
+    uint8_t* dots = currentDots(s);
+    uint8_t& dot = dots[size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx)];
     if (dot == index) return;
-    saveUndoSnapshot(app);
+    saveUndoSnapshot(s);
     dot = static_cast<uint8_t>(index);
 }
 
-void selectColor(Lumagrid& app, int32_t index) { app.editor.drawcolor = index; }
+void selectColor(EditorState& e, int32_t index) { e.drawcolor = index; }
 
-void clearPage(Lumagrid& app) {
-    saveUndoSnapshot(app);
-    std::memset(currentDots(app), app.editor.drawcolor, app.store.pagesize);
+void clearPage(PageStore& s, const EditorState& e) {
+    saveUndoSnapshot(s);
+    std::memset(currentDots(s), e.drawcolor, s.pagesize);
 }
 
 // Depth-first with the store's preallocated stack: a dot is painted when it is pushed, so
 // each dot is pushed at most once and the stack never holds more than the page's dots.
-void floodFill(Lumagrid& app) {
-    const int32_t xres = app.settings.xres;
-    const int32_t yres = app.settings.yres;
-    uint8_t* dots = currentDots(app);
-    const uint32_t start = uint32_t(app.editor.cursory) * uint32_t(xres) + uint32_t(app.editor.cursorx);
+void floodFill(PageStore& s, const EditorState& e) {
+    const int32_t xres = s.xres;
+    const int32_t yres = s.yres;
+    uint8_t* dots = currentDots(s);
+    const uint32_t start = uint32_t(e.cursory) * uint32_t(xres) + uint32_t(e.cursorx);
     const uint8_t from = dots[start];
-    const uint8_t to = static_cast<uint8_t>(app.editor.drawcolor);
+    const uint8_t to = static_cast<uint8_t>(e.drawcolor);
     if (from == to) return;
-    saveUndoSnapshot(app);
+    saveUndoSnapshot(s);
 
-    uint32_t* stack = app.store.fillstack;
+    uint32_t* stack = s.fillstack;
     size_t top = 0;
     dots[start] = to;
     stack[top++] = start;
@@ -49,15 +49,14 @@ void floodFill(Lumagrid& app) {
     }
 }
 
-void stepCursor(Lumagrid& app, CursorStep step) {
-    EditorState& e = app.editor;
+void stepCursor(PageStore& s, EditorState& e, CursorStep step) {
     switch (step) {
         case CursorStep::Left: if (e.cursorx > 0) e.cursorx -= 1; break;
-        case CursorStep::Right: if (e.cursorx < app.settings.xres - 1) e.cursorx += 1; break;
+        case CursorStep::Right: if (e.cursorx < s.xres - 1) e.cursorx += 1; break;
         case CursorStep::Up: if (e.cursory > 0) e.cursory -= 1; break;
-        case CursorStep::Down: if (e.cursory < app.settings.yres - 1) e.cursory += 1; break;
+        case CursorStep::Down: if (e.cursory < s.yres - 1) e.cursory += 1; break;
     }
-    if (e.drawlock) paintDot(app, e.drawcolor);
+    if (e.drawlock) paintDot(s, e, e.drawcolor);
 }
 
 }  // namespace lg

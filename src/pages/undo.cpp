@@ -16,20 +16,20 @@ void dropOldest(UndoHistory& h, size_t pagesize) {
 
 }  // namespace
 
-void saveUndoSnapshot(Lumagrid& app) {
-    StoredPage& page = app.store.pages[app.store.currentpage];
+void saveUndoSnapshot(PageStore& s) {
+    StoredPage& page = s.pages[s.currentpage];
     UndoHistory& h = page.history;
-    const size_t size = app.store.pagesize;
+    const size_t size = s.pagesize;
     if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);
     h.undopos += 1;
     h.undotop = h.undopos;
     std::memcpy(slot(h, size, h.undopos), page.dots, size);
 }
 
-void undo(Lumagrid& app) {
-    StoredPage& page = app.store.pages[app.store.currentpage];
+void undo(PageStore& s) {
+    StoredPage& page = s.pages[s.currentpage];
     UndoHistory& h = page.history;
-    const size_t size = app.store.pagesize;
+    const size_t size = s.pagesize;
     if (h.undopos < 0) return;
     if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);
     std::memcpy(slot(h, size, h.undopos + 1), page.dots, size);
@@ -38,12 +38,12 @@ void undo(Lumagrid& app) {
     h.undopos -= 1;
 }
 
-void redo(Lumagrid& app) {
-    StoredPage& page = app.store.pages[app.store.currentpage];
+void redo(PageStore& s) {
+    StoredPage& page = s.pages[s.currentpage];
     UndoHistory& h = page.history;
     if (h.undopos + 1 >= h.undotop) return;
     h.undopos += 1;
-    std::memcpy(page.dots, slot(h, app.store.pagesize, h.undopos + 1), app.store.pagesize);
+    std::memcpy(page.dots, slot(h, s.pagesize, h.undopos + 1), s.pagesize);
 }
 
 }  // namespace lg

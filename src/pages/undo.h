@@ -1,13 +1,15 @@
 // Per-page undo: a ring of UNDO_SLOTS whole-page snapshots. Nothing here allocates.
 #pragma once
 
-#include "app/lumagrid.h"
+#include "core/lumagrid.h"
 
 namespace lg {
 
+// Each acts on the history of the current page.
+
 // Records the current page before a change; ends any redo chain.
-void saveUndoSnapshot(Lumagrid& app);
-void undo(Lumagrid& app);
-void redo(Lumagrid& app);
+void saveUndoSnapshot(PageStore& store);
+void undo(PageStore& store);
+void redo(PageStore& store);
 
 }  // namespace lg

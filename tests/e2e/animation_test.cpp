@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "app/commands.h"
+#include "commands/key_map.h"
 #include "harness.h"
 
 namespace e2e {
@@ -22,7 +22,6 @@ const std::vector<std::string> CONSOLE = {"LUMAGRID_DIALOGS=console"};
 const std::string ANIMATION = std::string(LUMAGRID_TEST_DATA) + "/gif/anim128x32.gif";  // 4 frames, 128 x 32
 const std::string WRONG_SIZE_BOX =
     "LoadPic: Resolution does not match the DMD, please change resolution via command line options\n";
-const std::string NO_VIDEO_BOX = "UhOh!: AVIStreamOpenFromFile\n";
 
 using Pages = std::vector<std::vector<uint8_t>>;
 
@@ -152,8 +151,9 @@ TEST(AnimationImport, RefusedFilesShowTheirBoxAndChangeNothing) {
         std::string box;
     } cases[] = {
         {dir.write("small.gif", smallGif()), WRONG_SIZE_BOX},
-        {dir.file("missing.gif"), WRONG_SIZE_BOX},  // no file: no screen, the same refusal
-        {dir.write("clip.avi", "not a video at all\n"), NO_VIDEO_BOX},
+        {dir.write("text.gif", "not a picture at all\n"), "LoadPic: " + dir.file("text.gif") + " is not a GIF file\n"},
+        {dir.write("clip.avi", "not a video at all\n"),
+         "UhOh!: " + dir.file("clip.avi") + " cannot be opened as a video: Invalid data found when processing input\n"},
     };
     Session s({}, CONSOLE);
     ASSERT_TRUE(s.editor.waitForWindow());

@@ -4,8 +4,10 @@
 #include <set>
 #include <thread>
 
-#include "app/commands.h"
-#include "display/preview.h"
+#include "commands/key_map.h"
+#include "display/texel_image.h"
+#include "display/title.h"
+#include "test_app.h"
 #include "harness.h"
 
 namespace e2e {
@@ -260,8 +262,8 @@ TEST(Zoom, PlusDoublesTheWindowAndMinusHalvesIt) {
     s.resized(1026, 258);
     // Zoomed, the texture is filtered linearly: pixels blend neighbouring texels into
     // colours that no texel has.
-    lg::buildTexelBuffer(s.model);
-    const uint32_t* texels = s.model.display.texels;
+    lgtest::buildTexels(s.model);
+    const uint32_t* texels = s.model.image.texels;
     const std::set<uint32_t> texelColours(texels, texels + 16 * 128 * 32);
     std::set<uint32_t> blends;
     Image image;

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "app/commands.h"
+#include "commands/key_map.h"
 #include "harness.h"
 
 namespace e2e {

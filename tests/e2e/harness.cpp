@@ -1,11 +1,13 @@
 #include "harness.h"
 
 // Core headers before Xlib's: its macros (None, Status) would rewrite their names.
-#include "app/commands.h"
-#include "app/settings.h"
-#include "display/preview.h"
-#include "import/picture_pixbuf.h"
-#include "import/video_ffmpeg.h"
+#include "commands/key_map.h"
+#include "core/settings.h"
+#include "display/texel_image.h"
+#include "display/title.h"
+#include "test_app.h"
+#include "platform/picture_pixbuf.h"
+#include "platform/video_ffmpeg.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -662,7 +664,7 @@ namespace {
 uint32_t expectedPixel(const lg::Lumagrid& model, int c, int r) {
     const int xres = model.settings.xres, yres = model.settings.yres;
     if (c < 1 || r >= 4 * yres) return 0;
-    return model.display.texels[size_t(r) * size_t(4 * xres) + size_t(c - 1)] & 0xFFFFFF;
+    return model.image.texels[size_t(r) * size_t(4 * xres) + size_t(c - 1)] & 0xFFFFFF;
 }
 
 testing::AssertionResult startSize(const Image& image, const lg::Lumagrid& model) {
@@ -677,7 +679,7 @@ testing::AssertionResult startSize(const Image& image, const lg::Lumagrid& model
 std::vector<Pixel> differingPixels(const Image& image, lg::Lumagrid& model) {
     std::vector<Pixel> pixels;
     if (!startSize(image, model)) return pixels;
-    lg::buildTexelBuffer(model);
+    lgtest::buildTexels(model);
     for (int r = 0; r < image.height; ++r) {
         for (int c = 0; c < image.width; ++c) {
             if (image.at(c, r) != expectedPixel(model, c, r)) pixels.push_back({c, r, image.at(c, r)});
@@ -861,7 +863,7 @@ testing::AssertionResult Session::waitForPicture(Millis timeout) {
 
 std::string Session::statusLine() const {
     char title[256];
-    lg::formatWindowTitle(model, 24 << 5, title);  // the first moment of the status phase
+    lg::formatWindowTitle(model.store, model.editor, 24 << 5, title);  // the first moment of the status phase
     return title;
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs_console.h"
-#include "app/lumagrid.h"
+#include "platform/dialogs_console.h"
+#include "commands/startup.h"
 
 // Xlib stays out of this header: its macros (None, Status, Bool) collide with core names.
 typedef struct _XDisplay Display;

@@ -11,7 +11,7 @@ namespace {
 
 const char* const DEFAULTS_TEXT =
     "defaulting to 128x32 with 4 colors\ndarkest color maps to 20% brightness\ncolor 2 maps to (optional) "
-    "stencil\n\nuse 'Lumagrid.exe x y c b s' to change defaults";
+    "stencil\n\nuse 'lumagrid x y c b s' to change defaults";
 
 struct StartCase {
     std::vector<std::string> args;

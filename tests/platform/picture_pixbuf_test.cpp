@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "import/picture_pixbuf.h"
+#include "platform/picture_pixbuf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "import/video_ffmpeg.h"
+#include "platform/video_ffmpeg.h"
 
 namespace {
 

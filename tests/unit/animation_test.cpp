@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "file_test_support.h"
 #include "formats/dmdf.h"
-#include "formats/export.h"
-#include "import/import.h"
-#include "import/luminance.h"
+#include "commands/export.h"
+#include "commands/import.h"
+#include "core/luminance.h"
 #include "pages/undo.h"
 
 namespace {
@@ -87,14 +88,14 @@ TEST(AnimationImport, GifFramesFillPagesFromTheCurrentOne) {
     EXPECT_EQ(f.app->store.lastactive, 9);
     for (int k = 0; k < 10; ++k) {
         std::vector<uint8_t> expected(32);
-        for (size_t i = 0; i < 32; ++i) expected[i] = uint8_t(lg::quantize(f.app, frames[size_t(k)][i]));
+        for (size_t i = 0; i < 32; ++i) expected[i] = uint8_t(lg::quantize(f.app->palette, frames[size_t(k)][i]));
         EXPECT_EQ(f.app.page(k), expected) << "page " << k;
         EXPECT_EQ(f.undoDepth(k), 1) << "page " << k;
     }
 
     // Loaded again on page 3 of 20 pages: pages 3 to 12 are overwritten, nothing appended.
     Fixture g;
-    while (g.app->store.pagecount < 20) lg::advancePage(g.app);
+    while (g.app->store.pagecount < 20) lg::advancePage(g.app->store);
     g.app->store.currentpage = 3;
     ASSERT_EQ(g.load("ten.gif", gif(8, 4, frames)), lg::ImportResult::Loaded);
     EXPECT_EQ(g.app->store.pagecount, 20);
@@ -107,15 +108,33 @@ TEST(AnimationImport, OneFrameOrNone) {
     ASSERT_EQ(f.load("one.gif", gif(8, 4, greyFrames(8, 4, 1))), lg::ImportResult::Loaded);
     EXPECT_EQ(f.app->store.pagecount, 1);
     EXPECT_EQ(f.undoDepth(0), 1);
-    ASSERT_EQ(f.load("none.gif", gif(8, 4, {})), lg::ImportResult::Loaded);
+    // A GIF without an image is an error, not a blank page.
+    ASSERT_EQ(f.load("none.gif", gif(8, 4, {})), lg::ImportResult::NoImage);
+    EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                    {"LoadPic", f.dir.file("none.gif") + " holds no image that can be decoded: the file holds no image"}}));
     EXPECT_EQ(f.app->store.pagecount, 1);
     EXPECT_EQ(f.undoDepth(0), 1);
+}
+
+TEST(AnimationImport, FilesThatAreNoGifSaySo) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"broken.gif", " is not a GIF file"},
+        {"cut.gif", " holds no image that can be decoded: the file ends before its first image is complete"},
+    };
+    for (const auto& [name, why] : cases) {
+        Fixture f;
+        const Bytes bytes = name == "broken.gif" ? Bytes("GX") : gif(8, 4, greyFrames(8, 4, 1)).substr(0, 20);
+        EXPECT_NE(f.load(name, bytes), lg::ImportResult::Loaded) << name;
+        EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{{"LoadPic", f.dir.file(name) + why}}));
+        EXPECT_EQ(f.app->store.pagecount, 1);
+        EXPECT_EQ(f.undoDepth(0), 0);
+    }
 }
 
 TEST(AnimationImport, SourcesOfAnotherSizeAreRefusedWithTheBox) {
     const std::pair<std::string, Bytes> cases[] = {
         {"wide.gif", gif(9, 4, greyFrames(9, 4, 2))},
-        {"broken.gif", "GX"},  // unreadable: a 0 x 0 screen
+        {"WIDE.GIF", gif(8, 5, greyFrames(8, 5, 2))},
     };
     for (const auto& [name, bytes] : cases) {
         Fixture f;
@@ -147,14 +166,14 @@ TEST(AnimationImport, RealGifFilesGiveTheirComposedFrames) {
             ASSERT_EQ(lg::importAnimation(f.app, mode), lg::ImportResult::Loaded) << c.name;
             ASSERT_EQ(f.app->store.pagecount, int32_t(c.frames)) << c.name;
             lg::LuminanceGrid grid;
-            ASSERT_TRUE(lg::createLuminanceGrid(f.app, grid));
+            ASSERT_TRUE(lg::createLuminanceGrid(grid, f.app->settings.xres, f.app->settings.yres));
             for (uint32_t k = 0; k < c.frames; ++k) {
                 std::vector<uint8_t> expected(area);
                 for (size_t i = 0; i < area; ++i) {
-                    grid.values[i] = lg::luminanceRgb(f.app, golden[k * area + i]);
-                    expected[i] = uint8_t(lg::quantize(f.app, grid.values[i]));
+                    grid.values[i] = lg::luminanceRgb(f.app->palette, golden[k * area + i]);
+                    expected[i] = uint8_t(lg::quantize(f.app->palette, grid.values[i]));
                 }
-                if (mode == lg::DitherMode::Ordered) lg::ditherIntoPage(f.app, grid, mode, int32_t(k), expected.data());
+                if (mode == lg::DitherMode::Ordered) lg::ditherIntoPage(f.app->palette, grid, mode, int32_t(k), expected.data());
                 EXPECT_EQ(f.app.page(int(k)), expected) << c.name << " frame " << k << " mode " << int(mode);
             }
             lg::releaseLuminanceGrid(grid);
@@ -180,7 +199,7 @@ TEST(AnimationImport, SameFrameEverywhereOnlyOrderedMovesItsPattern) {
 
 TEST(AnimationImport, FullPageFontFromTheExportGivesNinetyFivePages) {
     Fixture f;
-    lg::advancePage(f.app);
+    lg::advancePage(f.app->store);
     f.app.dot(0, 0) = 3;
     f.app.dot(7, 3) = 1;  // the stencil colour: level 7 in stencil mode
     f.app->editor.stencilmode = true;
@@ -240,7 +259,10 @@ struct FakeVideo {
         app.video.user = this;
         app.video.open = [](void* user, const char*, void** handle, lg::VideoInfo* info) {
             auto* self = static_cast<FakeVideo*>(user);
-            if (self->result != lg::VideoOpenResult::Ok) return self->result;
+            if (self->result != lg::VideoOpenResult::Ok) {
+                std::memcpy(info->error, self->info.error, sizeof info->error);
+                return self->result;
+            }
             *handle = self;
             *info = self->info;
             return lg::VideoOpenResult::Ok;
@@ -273,15 +295,34 @@ TEST(AnimationImport, VideoFramesFromPositionOne) {
     EXPECT_EQ(f.app.page(1), (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(f.app.page(2), (std::vector<uint8_t>{1, 2, 2, 2}));
 
-    // A path ending in capitals is no GIF to the reader: it goes to the video source.
+    // A length of 1 leaves nothing after position 0: no page is touched.
     Fixture g(lgtest::settings(2, 2));
     FakeVideo one;
     one.info = {2, 2, 1};
     one.frames = {};
     one.attach(g.app);
-    ASSERT_EQ(g.load("one.GIF", "GIF89a"), lg::ImportResult::Loaded);
+    ASSERT_EQ(g.load("one.avi", ""), lg::ImportResult::Loaded);
     EXPECT_TRUE(one.asked.empty());
     EXPECT_EQ(g.undoDepth(0), 0);
+}
+
+// Endings choose the reader whatever their case: ANIM.GIF is a GIF, CLIP.AVI a video.
+TEST(AnimationImport, EndingsChooseTheReaderInAnyCase) {
+    for (const char* name : {"anim.gif", "ANIM.GIF", "Anim.Gif"}) {
+        Fixture f;
+        FakeVideo video;
+        video.attach(f.app);
+        ASSERT_EQ(f.load(name, gif(8, 4, greyFrames(8, 4, 4))), lg::ImportResult::Loaded) << name;
+        EXPECT_EQ(f.app->store.pagecount, 4) << name;
+        EXPECT_TRUE(video.asked.empty()) << name;
+    }
+    Fixture f(lgtest::settings(2, 2));
+    FakeVideo video;
+    video.info = {2, 2, 3};
+    video.frames = {0, 84};
+    video.attach(f.app);
+    ASSERT_EQ(f.load("CLIP.AVI", ""), lg::ImportResult::Loaded);
+    EXPECT_EQ(video.asked, (std::vector<int>{1, 2}));
 }
 
 TEST(AnimationImport, VideoFailuresShowTheirBoxes) {
@@ -291,9 +332,11 @@ TEST(AnimationImport, VideoFailuresShowTheirBoxes) {
         lg::ImportResult expected;
         std::pair<std::string, std::string> box;
     } cases[] = {
-        {lg::VideoOpenResult::NoStream, {}, lg::ImportResult::NoVideo, {"UhOh!", "AVIStreamOpenFromFile"}},
-        {lg::VideoOpenResult::NoDecoder, {}, lg::ImportResult::NoVideoDecoder, {"UhOh!", "AVIStreamGetFrameOpen"}},
-        {lg::VideoOpenResult::Ok, {3, 2, 5}, lg::ImportResult::WrongSize,
+        {lg::VideoOpenResult::NoStream, {0, 0, 0, "Invalid data found when processing input"}, lg::ImportResult::NoVideo,
+         {"UhOh!", " cannot be opened as a video: Invalid data found when processing input"}},
+        {lg::VideoOpenResult::NoDecoder, {0, 0, 0, "no decoder for its codec vp9"}, lg::ImportResult::NoVideoDecoder,
+         {"UhOh!", " holds a video that cannot be decoded: no decoder for its codec vp9"}},
+        {lg::VideoOpenResult::Ok, {3, 2, 5, ""}, lg::ImportResult::WrongSize,
          {"LoadPic", "Resolution does not match the DMD, please change resolution via command line options"}},
     };
     for (const auto& c : cases) {
@@ -303,7 +346,8 @@ TEST(AnimationImport, VideoFailuresShowTheirBoxes) {
         video.info = c.info;
         video.attach(f.app);
         EXPECT_EQ(f.load("clip.mp4", ""), c.expected);
-        EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{c.box}));
+        const std::string text = c.expected == lg::ImportResult::WrongSize ? c.box.second : f.dir.file("clip.mp4") + c.box.second;
+        EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{{c.box.first, text}}));
         EXPECT_EQ(f.undoDepth(0), 0);
         EXPECT_EQ(video.closed, c.result == lg::VideoOpenResult::Ok);
     }
@@ -319,8 +363,11 @@ TEST(AnimationImport, FailedVideoFramesRepeatThePageBefore) {
     video.attach(f.app);
     ASSERT_EQ(f.load("clip.mkv", ""), lg::ImportResult::Loaded);
     EXPECT_EQ(video.asked, (std::vector<int>{1, 1, 2, 2, 3}));
-    EXPECT_EQ(f.dialogs.errors.size(), 3u);
-    for (const auto& e : f.dialogs.errors) EXPECT_EQ(e, (std::pair<std::string, std::string>{"UhOh!", "AVIStreamGetFrame"}));
+    const std::string clip = f.dir.file("clip.mkv");
+    EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                    {"UhOh!", "Frame 1 of " + clip + " cannot be decoded; its page repeats the one before"},
+                                    {"UhOh!", "Frame 3 of " + clip + " cannot be decoded; its page repeats the one before"},
+                                    {"UhOh!", clip + " ends after 4 of its 6 frames; the pages read so far are kept"}}));
     ASSERT_EQ(f.app->store.pagecount, 4);
     EXPECT_EQ(f.app.page(0), std::vector<uint8_t>(4, 0));          // failed first frame: all 0
     EXPECT_EQ(f.app.page(1), (std::vector<uint8_t>{1, 3, 3, 3}));  // position 1, asked again

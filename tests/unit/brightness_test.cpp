@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "display/brightness.h"
+#include "core/palette.h"
 
 namespace {
 

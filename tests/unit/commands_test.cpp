@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/commands.h"
+#include "commands/key_map.h"
 #include "pages/undo.h"
 #include "test_app.h"
 
@@ -191,7 +191,7 @@ TEST(Commands, RandomSessionKeepsEveryInvariant) {
                     break;
                 }
             }
-            lg::playbackStep(t.app);
+            lg::playbackStep(t.app.store);
             const lg::PageStore& s = t->store;
             ASSERT_GE(s.pagecount, 1);
             ASSERT_TRUE(0 <= s.currentpage && s.currentpage < s.pagecount) << "step " << step;

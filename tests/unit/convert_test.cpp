@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/convert.h"
+#include "commands/convert.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
 
@@ -128,17 +128,16 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         {{dir.file("none.txt"), out}, nullptr,
          "lumagrid-convert: cannot open " + dir.file("none.txt") + ": No such file or directory"},
         {{dir.path.string(), out}, nullptr, "lumagrid-convert: " + dir.path.string() + " is a folder"},
-        {{dir.file("bad.pgm"), out}, nullptr, "lumagrid-convert: " + dir.file("bad.pgm") + ": not a plain (P2) PGM file"},
-        {{dir.file("bad.dmdf"), out}, nullptr,
-         "lumagrid-convert: " + dir.file("bad.dmdf") + ": not a DMDF font (bad header)"},
+        {{dir.file("bad.pgm"), out}, nullptr, "LoadPic: " + dir.file("bad.pgm") + " is not a plain (P2) PGM file"},
+        {{dir.file("bad.dmdf"), out}, nullptr, "LoadPic: " + dir.file("bad.dmdf") + " is not a DMDF font (its header is wrong)"},
         {{"--size", "128x32", dir.file("p.bmp"), out}, &small,
          "LoadPic: Resolution does not match the DMD, please change resolution via command line options"},
-        {{"--load", "picture", in, out}, &broken, "lumagrid-convert: " + in + ": not a picture this program can read"},
+        {{"--load", "picture", in, out}, &broken, "LoadPic: " + in + " is not a picture this program can read"},
         {{"--first", "4", in, out}, nullptr,
          "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
         {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
         {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
-        {{"--load", "animation", in, out}, nullptr, "UhOh!: AVIStreamOpenFromFile"},
+        {{"--load", "animation", in, out}, nullptr, "UhOh!: " + in + " cannot be opened as a video"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--size", "3x2"};
@@ -169,13 +168,8 @@ TEST(Convert, FontsOfTheDisplaysSizeAreAnimations) {
     std::string pages;
     for (int g = 0; g < 95; ++g) pages += std::string(g ? "\n" : "") + "333\n333\n";
     EXPECT_EQ(readAll(dir.file("all.txt")), pages);
-    // The ending chose the kind; the editor's reader goes by the exact letters, and "DMDF" is
-    // not "dmdf", so the sheet reaches the picture decoder, which has nothing here.
-    const Result upper = convert({"--size", "3x2", dir.file("sheet.DMDF"), dir.file("o.txt")});
-    EXPECT_EQ(upper.status, 1);
-    EXPECT_NE(upper.err.find("not a picture"), std::string::npos);
-    lgtest::writeAll(dir.file("sheet.dmdf"), font(1, 1));
-    const Result sheet = convert({"--size", "3x2", "--quiet", dir.file("sheet.dmdf"), dir.file("o.txt")});
+    // Endings count in any case: a sheet named .DMDF is read as one.
+    const Result sheet = convert({"--size", "3x2", "--quiet", dir.file("sheet.DMDF"), dir.file("o.txt")});
     ASSERT_EQ(sheet.status, 0) << sheet.err;
     EXPECT_EQ(readAll(dir.file("o.txt")), "333\n333\n");
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/dialog_paths.h"
-#include "app/dialogs_console.h"
+#include "commands/dialog_paths.h"
+#include "platform/dialogs_console.h"
 
 namespace {
 

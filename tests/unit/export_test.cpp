@@ -8,7 +8,7 @@
 
 #include "file_test_support.h"
 #include "formats/dmdf.h"
-#include "formats/export.h"
+#include "commands/export.h"
 #include "pages/page_store.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct Export {
     void setPage(int32_t p, const std::vector<uint8_t>& dots) {
         while (app->store.pagecount <= p) {
             app->store.currentpage = app->store.pagecount - 1;
-            lg::advancePage(app);
+            lg::advancePage(app->store);
         }
         std::copy(dots.begin(), dots.end(), app.dots(p));
     }

@@ -5,7 +5,7 @@
 
 #include "file_test_support.h"
 #include "formats/dmdf.h"
-#include "formats/export.h"
+#include "commands/export.h"
 #include "formats/pgm.h"
 
 namespace {
@@ -16,22 +16,22 @@ using lgtest::settings;
 TEST(DmdfLevel, QuartersOfBrightnessAndTheStencil) {
     App app;
     const uint32_t percents[] = {24, 25, 99, 100};
-    for (int i = 0; i < 4; ++i) app->display.brightness[i] = percents[i];
-    EXPECT_EQ(lg::dmdfLevel(app, 0), 0);
-    EXPECT_EQ(lg::dmdfLevel(app, 1), 1);
-    EXPECT_EQ(lg::dmdfLevel(app, 2), 3);
-    EXPECT_EQ(lg::dmdfLevel(app, 3), 4);
+    for (int i = 0; i < 4; ++i) app->palette.brightness[i] = percents[i];
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 0), 0);
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 1), 1);
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 2), 3);
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 3), 4);
     app->editor.stencilmode = true;  // stencil colour 1
-    EXPECT_EQ(lg::dmdfLevel(app, 1), lg::DMDF_TRANSPARENT);
-    EXPECT_EQ(lg::dmdfLevel(app, 3), 4);
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 1), lg::DMDF_TRANSPARENT);
+    EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, 3), 4);
 }
 
 TEST(DmdfLevel, DefaultColoursAndTheirLuminances) {
     App app;
     const uint8_t levels[] = {0, 1, 2, 4};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lg::dmdfLevel(app, i), levels[i]) << i;
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lg::dmdfLevel(app->palette, app->editor.stencilmode, i), levels[i]) << i;
     const int32_t luminances[] = {0, 63, 127, 191, 255, 318, 382, 84 /* stencil colour 1 at 33 % */};
-    for (uint32_t level = 0; level < 8; ++level) EXPECT_EQ(lg::dmdfLevelLuminance(app, level), luminances[level]) << level;
+    for (uint32_t level = 0; level < 8; ++level) EXPECT_EQ(lg::dmdfLevelLuminance(app->palette, level), luminances[level]) << level;
 }
 
 TEST(DmdfCellDot, StripOfCellsBandAfterBand) {
@@ -46,9 +46,9 @@ TEST(DmdfCellDot, StripOfCellsBandAfterBand) {
         {94, 0, 0, 24 * 128 + 52},  // s = 564: column 52 of band 4
         {94, 5, 5, 29 * 128 + 57},  // band 4 ends at dot row 29
     };
-    for (const Case& c : cases) EXPECT_EQ(lg::dmdfCellDot(app, c.g, c.r, c.k, 6, 6), c.dot) << c.g << " " << c.r << " " << c.k;
+    for (const Case& c : cases) EXPECT_EQ(lg::dmdfCellDot(app->settings.xres, c.g, c.r, c.k, 6, 6), c.dot) << c.g << " " << c.r << " " << c.k;
     // A full-page cell: every glyph but the first starts outside the page.
-    EXPECT_GE(lg::dmdfCellDot(app, 1, 0, 0, 128, 32), 128 * 32);
+    EXPECT_GE(lg::dmdfCellDot(app->settings.xres, 1, 0, 0, 128, 32), 128 * 32);
 }
 
 TEST(NumberedPath, SixDigitsInFrontOfTheTail) {
@@ -150,9 +150,9 @@ TEST(PgmSamples, StandAsTheyAreUntilTheFirstMissingOne) {
 TEST(PgmLinearValue, EvenlySpreadAndSafeForOneColour) {
     App four;
     const uint32_t expected[] = {0, 85, 170, 255};
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lg::pgmLinearValue(four, i), expected[i]);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lg::pgmLinearValue(four->settings.numcolors, i), expected[i]);
     App one(settings(2, 2, 1));
-    EXPECT_EQ(lg::pgmLinearValue(one, 0), 0u);
+    EXPECT_EQ(lg::pgmLinearValue(one->settings.numcolors, 0), 0u);
 }
 
 }  // namespace

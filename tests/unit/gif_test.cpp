@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "import/gif.h"
+#include "formats/gif.h"
 
 namespace {
 
@@ -249,10 +249,12 @@ Composed compose(const Bytes& file, uint32_t start = 0, const std::string& path 
     lg::GifAnimation gif;
     Composed c;
     if (path.empty()) {
-        c.framecount = lg::readGifMemory(file.data(), file.size(), gif);
+        lg::readGifMemory(file.data(), file.size(), gif);
+        c.framecount = gif.framecount;
     } else {
         lgtest::writeAll(path, std::string(file.begin(), file.end()));
-        c.framecount = lg::readGif(path.c_str(), gif);
+        lg::readGif(path.c_str(), gif);
+        c.framecount = gif.framecount;
     }
     c.frames.assign(gif.frames, gif.frames + gif.framecount);
     std::vector<uint32_t> canvas(size_t(gif.screenwidth) * gif.screenheight, start);
@@ -269,26 +271,28 @@ constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0x
 constexpr uint32_t MARKER = 0xFF000000;
 
 TEST(GifReader, SignatureNeedsOnlyGI) {
+    using R = lg::GifResult;
     struct Case {
         const char* signature;
-        uint32_t frames;
+        R result;
     };
-    const Case cases[] = {{"GIF89a", 1}, {"GIF87a", 1}, {"GIzzzz", 1}, {"GXF89a", 0}, {"gif89a", 0}};
+    const Case cases[] = {{"GIF89a", R::Ok}, {"GIF87a", R::Ok}, {"GIzzzz", R::Ok}, {"GXF89a", R::NotGif}, {"gif89a", R::NotGif}};
     for (const Case& c : cases) {
         Bytes b = header(2, 1, 0x80, {RED, GREEN});
         std::copy(c.signature, c.signature + 6, b.begin());
         image(b, {.width = 2, .packed = 0, .m = 2, .pixels = {1, 0}});
         b.push_back(0x3B);
         lg::GifAnimation gif;
-        EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif), c.frames) << c.signature;
-        EXPECT_EQ(gif.screenwidth, c.frames ? 2u : 0u) << c.signature;
+        EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif), c.result) << c.signature;
+        EXPECT_EQ(gif.framecount, c.result == R::Ok ? 1u : 0u) << c.signature;
+        EXPECT_EQ(gif.screenwidth, c.result == R::Ok ? 2u : 0u) << c.signature;
         lg::releaseGif(gif);
     }
     lg::GifAnimation gif;
     const Bytes shorter = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x00, 0};  // no aspect byte
-    EXPECT_EQ(lg::readGifMemory(shorter.data(), shorter.size(), gif), 0u);
+    EXPECT_EQ(lg::readGifMemory(shorter.data(), shorter.size(), gif), R::Truncated);
     EXPECT_EQ(gif.screenwidth, 0u);
-    EXPECT_EQ(lg::readGif("/nonexistent/x.gif", gif), 0u);
+    EXPECT_EQ(lg::readGif("/nonexistent/x.gif", gif), R::CannotOpen);
     EXPECT_EQ(gif.screenwidth, 0u);
 }
 
@@ -297,11 +301,13 @@ TEST(GifReader, RefusesAnUnexpectedScreenBeforeDecoding) {
     image(b, {.width = 4, .height = 2, .m = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
     lg::GifAnimation gif;
     const lg::GifScreen dmd{128, 32};
-    EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif, &dmd), 0u);
+    EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif, &dmd), lg::GifResult::OtherScreen);
+    EXPECT_EQ(gif.framecount, 0u);
     EXPECT_EQ(gif.screenwidth, 4u);
     EXPECT_EQ(gif.screenheight, 2u);
     const lg::GifScreen same{4, 2};
-    EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif, &same), 1u);
+    EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif, &same), lg::GifResult::Ok);
+    EXPECT_EQ(gif.framecount, 1u);
     lg::releaseGif(gif);
 }
 
@@ -525,7 +531,8 @@ TEST(GifReader, FileCutShortWhileComposing) {
     const std::string path = dir.file("cut.gif");
     lgtest::writeAll(path, std::string(b.begin(), b.end()));
     lg::GifAnimation gif;
-    ASSERT_EQ(lg::readGif(path.c_str(), gif), 2u);
+    ASSERT_EQ(lg::readGif(path.c_str(), gif), lg::GifResult::Ok);
+    ASSERT_EQ(gif.framecount, 2u);
     std::filesystem::resize_file(path, 14);  // the header and one colour byte remain
     std::vector<uint32_t> canvas(2, WHITE);
     EXPECT_TRUE(lg::composeNextFrame(gif, canvas.data()));
@@ -550,7 +557,8 @@ TEST(GifReader, MatchesImageMagickFrames) {
         ASSERT_FALSE(golden.empty()) << c.name;
 
         lg::GifAnimation gif;
-        ASSERT_EQ(lg::readGif((base + ".gif").c_str(), gif), c.frames) << c.name;
+        ASSERT_EQ(lg::readGif((base + ".gif").c_str(), gif), lg::GifResult::Ok) << c.name;
+        ASSERT_EQ(gif.framecount, c.frames) << c.name;
         ASSERT_EQ(gif.screenwidth, w);
         ASSERT_EQ(gif.screenheight * c.frames, h);
         const size_t area = size_t(w) * gif.screenheight;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "display/brightness.h"
+#include "core/palette.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
-#include "formats/export.h"
-#include "import/import.h"
+#include "commands/export.h"
+#include "commands/import.h"
 #include "pages/page_store.h"
 #include "pages/undo.h"
 
@@ -65,7 +65,7 @@ TEST(ImportPicture, DecodedPictureOfTheDisplaysSizeReplacesThePage) {
     EXPECT_EQ(im.dialogs.labelsAndPatterns,
               (std::vector<std::pair<std::string, std::string>>{{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}}));
     for (size_t i = 0; i < 4096; ++i) {
-        const uint32_t expected = i == 5 ? 1 : lg::quantize(im.app, int32_t(i % 256));
+        const uint32_t expected = i == 5 ? 1 : lg::quantize(im.app->palette, int32_t(i % 256));
         ASSERT_EQ(im.app.dots(0)[i], expected) << i;
     }
     EXPECT_EQ(im.undopos(0), 0);
@@ -84,24 +84,27 @@ TEST(ImportPicture, WrongSizeShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(im.undopos(0), -1);
     EXPECT_EQ(im.decoder.live, 0);
 
+    // A file the decoder cannot read says so; a cancelled dialog says nothing.
     im.decoder.decodable = false;
     EXPECT_EQ(im.picture("p.png"), ImportResult::NotPicture);
+    EXPECT_EQ(im.dialogs.errors.back().second, im.dir.file("p.png") + " is not a picture this program can read");
     im.dialogs.openPath.clear();
     EXPECT_EQ(lg::importPicture(im.app, DitherMode::None), ImportResult::Cancelled);
     EXPECT_EQ(im.undopos(0), -1);
-    EXPECT_EQ(im.dialogs.errors.size(), 2u);
+    EXPECT_EQ(im.dialogs.errors.size(), 3u);
 }
 
-// The reader follows the path's last characters, case-sensitively, dot or no dot.
+// The reader follows the path's last characters in any case, dot or no dot.
 TEST(ImportPicture, ReaderChosenByTheEndOfThePath) {
     struct Case { const char* name; bool decoder; };
-    const Case cases[] = {{"a.pgm", false}, {"a.PGM", true}, {"apgm", false},  {"a.dmdf", false},
-                          {"axdmdf", false}, {"a.DMDF", true}, {"a.png", true}, {"a.pgm.png", true}};
+    const Case cases[] = {{"a.pgm", false}, {"a.PGM", false}, {"apgm", false},  {"a.dmdf", false},
+                          {"axdmdf", false}, {"a.DMDF", false}, {"a.png", true}, {"a.pgm.png", true}};
     for (const Case& c : cases) {
         Import im(settings(2, 1));
         im.decoder.fill(2, 1, 0x00FFFFFF);
         const std::string name = c.name;
-        im.put(name, name.ends_with("pgm") ? "P2 2 1 255 255 255" : dmdf(1, 1) + std::string{1, 0, 4, 1, 0, 4});
+        const bool pgm = name.ends_with("pgm") || name.ends_with("PGM");
+        im.put(name, pgm ? "P2 2 1 255 255 255" : dmdf(1, 1) + std::string{1, 0, 4, 1, 0, 4});
         EXPECT_EQ(im.picture(name), ImportResult::Loaded) << name;
         EXPECT_EQ(im.decoder.loaded.size(), c.decoder ? 1u : 0u) << name;
         EXPECT_EQ(im.app.page(0), Bytes(2, 3)) << name;
@@ -198,7 +201,7 @@ TEST(RoundTrip, FontSheetPgmAndTxt) {
     Import txt(settings(3, 2, 10));
     for (int p = 0; p < 3; ++p) {
         for (int i = 0; i < 6; ++i) txt.app.dots(p)[i] = uint8_t((p * 6 + i) % 10);
-        if (p < 2) lg::advancePage(txt.app);
+        if (p < 2) lg::advancePage(txt.app->store);
     }
     txt.app->store.lastactive = 2;
     const std::vector<Bytes> pages = {txt.app.page(0), txt.app.page(1), txt.app.page(2)};
@@ -213,7 +216,7 @@ TEST(RoundTrip, FontSheetPgmAndTxt) {
 
 TEST(ImportTxt, ThreePagesOnTheLastOfTwo) {
     Import im(settings(3, 2));
-    lg::advancePage(im.app);
+    lg::advancePage(im.app->store);
     im.fillPage(1, 2);
     im.put("t.txt", "012\n210\n\n000\n111\n\n333\n321\n");
     ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded);
@@ -223,13 +226,13 @@ TEST(ImportTxt, ThreePagesOnTheLastOfTwo) {
     EXPECT_EQ(im.app.page(1), (Bytes{0, 1, 2, 2, 1, 0}));
     EXPECT_EQ(im.app.page(2), (Bytes{0, 0, 0, 1, 1, 1}));
     EXPECT_EQ(im.app.page(3), (Bytes{3, 3, 3, 3, 2, 1}));
-    lg::undo(im.app);
+    lg::undo(im.app->store);
     EXPECT_EQ(im.app.page(1), Bytes(6, 2));
 }
 
 TEST(ImportTxt, OnePageChangesOnlyTheCurrentPage) {
     Import im(settings(3, 2));
-    for (int p = 1; p < 5; ++p) lg::advancePage(im.app);
+    for (int p = 1; p < 5; ++p) lg::advancePage(im.app->store);
     for (int p = 0; p < 5; ++p) im.fillPage(p, 1);
     im.app->store.currentpage = 0;
     im.put("t.txt", "333\n333\n");

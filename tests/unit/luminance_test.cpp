@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "display/brightness.h"
+#include "core/palette.h"
 #include "file_test_support.h"
-#include "import/luminance.h"
+#include "core/luminance.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using lgtest::settings;
 struct Grid {
     lg::LuminanceGrid grid;
     Grid(const lg::Lumagrid& app, const std::vector<int32_t>& values) {
-        EXPECT_TRUE(lg::createLuminanceGrid(app, grid));
+        EXPECT_TRUE(lg::createLuminanceGrid(grid, app.settings.xres, app.settings.yres));
         std::copy(values.begin(), values.end(), grid.values);
     }
     ~Grid() { lg::releaseLuminanceGrid(grid); }
@@ -32,7 +32,7 @@ std::vector<uint8_t> dither(App& app, const std::vector<int32_t>& values, Dither
                             std::vector<int32_t>* after = nullptr) {
     Grid g(app.app, values);
     std::vector<uint8_t> page(values.size(), 0xEE);
-    lg::ditherIntoPage(app.app, g.grid, mode, frame, page.data());
+    lg::ditherIntoPage(app.app.palette, g.grid, mode, frame, page.data());
     if (after) *after = g.values();
     return page;
 }
@@ -43,7 +43,7 @@ TEST(Quantize, DefaultThresholds) {
         {67, 0}, {68, 1}, {126, 1}, {127, 2}, {211, 2}, {212, 3},
         {-5, 0}, {300, 3}, {INT32_MIN, 0}, {INT32_MAX, 3}, {0, 0}, {255, 3},
     };
-    for (auto [l, index] : cases) EXPECT_EQ(lg::quantize(app, l), index) << l;
+    for (auto [l, index] : cases) EXPECT_EQ(lg::quantize(app->palette, l), index) << l;
 }
 
 // ditherIntoPage works from a table built per call; it must agree with the rule everywhere,
@@ -56,7 +56,7 @@ TEST(Quantize, PageConversionAgreesWithTheRule) {
         for (int32_t l = -7; l < 263; ++l) values.push_back(l);
         const auto page = dither(app, values, DitherMode::None);
         for (size_t i = 0; i < values.size(); ++i)
-            ASSERT_EQ(page[i], lg::quantize(app, values[i])) << n << " colours at " << darkest << "%, L " << values[i];
+            ASSERT_EQ(page[i], lg::quantize(app->palette, values[i])) << n << " colours at " << darkest << "%, L " << values[i];
     }
 }
 
@@ -69,10 +69,10 @@ TEST(Luminance, WorkedValues) {
         {0x00020029, 2},   // red 2 and blue 41
         {0xFF000000, 84}, {0x01000000, 84}, {0xFFFFFFFF, 84},
     };
-    for (const Case& c : rgb) EXPECT_EQ(lg::luminanceRgb(app, c.rgb), c.expected) << std::hex << c.rgb;
+    for (const Case& c : rgb) EXPECT_EQ(lg::luminanceRgb(app->palette, c.rgb), c.expected) << std::hex << c.rgb;
     const Case bgr[] = {{0x000000FF, 68}, {0x00FF0000, 15}, {0x00320000, 2}, {0x00290002, 2}, {0xFFFFFFFF, 84}};
-    for (const Case& c : bgr) EXPECT_EQ(lg::luminanceBgr(app, c.rgb), c.expected) << std::hex << c.rgb;
-    for (uint32_t v = 0; v < 256; ++v) EXPECT_EQ(lg::luminanceRgb(app, v * 0x010101u), int32_t(v)) << "grey " << v;
+    for (const Case& c : bgr) EXPECT_EQ(lg::luminanceBgr(app->palette, c.rgb), c.expected) << std::hex << c.rgb;
+    for (uint32_t v = 0; v < 256; ++v) EXPECT_EQ(lg::luminanceRgb(app->palette, v * 0x010101u), int32_t(v)) << "grey " << v;
 }
 
 // The integer form is exact: it equals the sum of the single-precision weights in double
@@ -140,7 +140,7 @@ TEST(Ordered, StepAndClamp) {
     App sixteen(settings(8, 1, 16, 20));
     std::vector<int32_t> row(8, 100);
     const auto page = dither(sixteen, row, DitherMode::Ordered);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(page[x], lg::quantize(sixteen, 100 + (lg::BAYER[0][x] - 31) / 4)) << x;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(page[x], lg::quantize(sixteen->palette, 100 + (lg::BAYER[0][x] - 31) / 4)) << x;
 
     App flat(settings(4, 1, 4, 100));
     EXPECT_EQ(dither(flat, {300, 300, INT32_MAX, -9}, DitherMode::Ordered), (std::vector<uint8_t>{0, 0, 0, 0}));
@@ -178,7 +178,7 @@ TEST(Stucki, SharesTruncatePerPosition) {
 TEST(Stucki, ExactLevelsPassThroughUnchanged) {
     App app(settings(9, 7));
     for (uint32_t k = 0; k < 4; ++k) {
-        const int32_t level = int32_t(lg::levelLuminance(app, k));
+        const int32_t level = int32_t(lg::levelLuminance(app->palette, k));
         EXPECT_EQ(dither(app, std::vector<int32_t>(63, level), DitherMode::Stucki), std::vector<uint8_t>(63, uint8_t(k)));
     }
 }
@@ -189,9 +189,9 @@ void referenceStucki(const lg::Lumagrid& app, std::vector<int32_t>& grid, std::v
     for (int32_t y = 0; y < yres; ++y)
         for (int32_t x = 0; x < xres; ++x) {
             const int32_t l = grid[size_t(y * xres + x)];
-            const uint32_t c = lg::quantize(app, l);
+            const uint32_t c = lg::quantize(app.palette, l);
             page[size_t(y * xres + x)] = uint8_t(c);
-            const int64_t e = int64_t(l) - int64_t(lg::levelLuminance(app, c));
+            const int64_t e = int64_t(l) - int64_t(lg::levelLuminance(app.palette, c));
             const int w[3][5] = {{0, 0, 0, 8, 4}, {2, 4, 8, 4, 2}, {1, 2, 4, 2, 1}};
             for (int dy = 0; dy < 3; ++dy)
                 for (int dx = -2; dx <= 2; ++dx) {

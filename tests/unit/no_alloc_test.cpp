@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/commands.h"
-#include "display/preview.h"
+#include "commands/key_map.h"
+#include "display/texel_image.h"
+#include "display/title.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
 #include "test_app.h"
@@ -63,9 +64,9 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
     EXPECT_EQ(allocationsDuring([&] {
                   for (int pass = 0; pass < 3; ++pass) {
                       t->editor.playback = pass == 1;
-                      lg::playbackStep(t.app);
-                      lg::buildTexelBuffer(t.app);
-                      lg::formatWindowTitle(t.app, 1000 * pass, title);
+                      lg::playbackStep(t.app.store);
+                      lgtest::buildTexels(t.app);
+                      lg::formatWindowTitle(t.app.store, t.app.editor, 1000 * pass, title);
                       lg::keyboardHandler(t.app, 'v');
                       lg::keyboardHandler(t.app, 'x');
                   }
@@ -76,10 +77,10 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                       lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * i, 4);
                       lg::motionHandler(t.app, 4 * i, 40);
                   }
-                  lg::floodFill(t.app);
-                  lg::clearPage(t.app);
-                  for (int i = 0; i < 35; ++i) lg::undo(t.app);
-                  for (int i = 0; i < 35; ++i) lg::redo(t.app);
+                  lg::floodFill(t.app.store, t.app.editor);
+                  lg::clearPage(t.app.store, t.app.editor);
+                  for (int i = 0; i < 35; ++i) lg::undo(t.app.store);
+                  for (int i = 0; i < 35; ++i) lg::redo(t.app.store);
               }),
               0);
 }

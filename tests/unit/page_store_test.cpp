@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "commands/key_map.h"
 #include "pages/page_store.h"
 #include "pages/undo.h"
 #include "test_app.h"
@@ -12,7 +13,7 @@ using lgtest::TestApp;
 
 // Pages are told apart by the value of their first dot.
 void labelPages(TestApp& t, int count) {
-    while (t->store.pagecount < count) lg::advancePage(t.app);
+    while (t->store.pagecount < count) lg::advancePage(t.app.store);
     for (int i = 0; i < count; ++i) t->store.pages[i].dots[0] = uint8_t(10 + i);
 }
 std::vector<int> labels(TestApp& t) {
@@ -23,18 +24,18 @@ std::vector<int> labels(TestApp& t) {
 
 TEST(PageStore, AppendOnLastPageGrowsAnActiveRangeThatEndsThere) {
     TestApp t(lgtest::settings(4, 2));
-    lg::advancePage(t.app);
+    lg::advancePage(t.app.store);
     EXPECT_EQ(t->store.pagecount, 2);
     EXPECT_EQ(t->store.currentpage, 1);
     EXPECT_EQ(t->store.lastactive, 1);
 
     TestApp u(lgtest::settings(4, 2));
-    lg::advancePage(u.app);
-    lg::advancePage(u.app);
+    lg::advancePage(u.app.store);
+    lg::advancePage(u.app.store);
     u->store.lastactive = 0;
     u->store.currentpage = 1;
-    lg::advancePage(u.app);  // the third page exists: only moves
-    lg::advancePage(u.app);  // appends; the range 0..0 does not end at the last page
+    lg::advancePage(u.app.store);  // the third page exists: only moves
+    lg::advancePage(u.app.store);  // appends; the range 0..0 does not end at the last page
     EXPECT_EQ(u->store.pagecount, 4);
     EXPECT_EQ(u->store.lastactive, 0);
     EXPECT_EQ(u->store.currentpage, 3);
@@ -45,18 +46,18 @@ TEST(PageStore, InsertMovesLaterPagesWithTheirHistories) {
         TestApp t(lgtest::settings(4, 2));
         labelPages(t, 5);
         t->store.currentpage = 2;
-        lg::saveUndoSnapshot(t.app);  // page 2 remembers its label
+        lg::saveUndoSnapshot(t.app.store);  // page 2 remembers its label
         t->store.pages[2].dots[0] = 99;
         t->store.currentpage = 1;
         t->store.lastactive = lastactive;
-        lg::insertPage(t.app);
+        lg::insertPage(t.app.store);
         EXPECT_EQ(labels(t), (std::vector<int>{10, 11, 0, 99, 13, 14}));
         EXPECT_EQ(t->store.currentpage, 2);
         EXPECT_EQ(t->store.lastactive, lastactive == 4 ? 5 : 3);
-        lg::undo(t.app);  // the fresh page has nothing to undo
+        lg::undo(t.app.store);  // the fresh page has nothing to undo
         EXPECT_EQ(t->store.pages[2].dots[0], 0);
         t->store.currentpage = 3;
-        lg::undo(t.app);  // the moved page restores its own state
+        lg::undo(t.app.store);  // the moved page restores its own state
         EXPECT_EQ(t->store.pages[3].dots[0], 12);
     }
 }
@@ -66,21 +67,21 @@ TEST(PageStore, DeleteKeepsOrMovesTheMarks) {
     labelPages(t, 5);
     t->store.currentpage = 1;
     t->store.lastactive = 3;
-    lg::deletePage(t.app);
+    lg::deletePage(t.app.store);
     EXPECT_EQ(labels(t), (std::vector<int>{10, 12, 13, 14}));
     EXPECT_EQ(t->store.currentpage, 1);
     EXPECT_EQ(t->store.lastactive, 3);
 
     t->store.currentpage = 3;
     t->store.firstactive = 3;
-    lg::deletePage(t.app);  // the last page: current and both marks move down
+    lg::deletePage(t.app.store);  // the last page: current and both marks move down
     EXPECT_EQ(labels(t), (std::vector<int>{10, 12, 13}));
     EXPECT_EQ(t->store.currentpage, 2);
     EXPECT_EQ(t->store.firstactive, 2);
     EXPECT_EQ(t->store.lastactive, 2);
 
     TestApp one(lgtest::settings(4, 2));
-    lg::deletePage(one.app);
+    lg::deletePage(one.app.store);
     EXPECT_EQ(one->store.pagecount, 1);
 }
 
@@ -88,12 +89,12 @@ TEST(PageStore, CopyPreviousPageIsUndoableAndDoesNothingOnPageZero) {
     TestApp t(lgtest::settings(4, 2));
     labelPages(t, 2);
     t->store.currentpage = 0;
-    lg::copyPreviousPage(t.app);
+    lg::copyPreviousPage(t.app.store);
     EXPECT_EQ(t->store.pages[0].history.undopos, -1);
     t->store.currentpage = 1;
-    lg::copyPreviousPage(t.app);
+    lg::copyPreviousPage(t.app.store);
     EXPECT_EQ(labels(t), (std::vector<int>{10, 10}));
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     EXPECT_EQ(labels(t), (std::vector<int>{10, 11}));
 }
 
@@ -112,12 +113,12 @@ TEST(PageStore, PlaybackStepsThroughTheActiveRange) {
         t->store.currentpage = 0;
         t->store.firstactive = c.first;
         t->store.lastactive = c.last;
-        lg::playbackStep(t.app);  // playback off: nothing
+        lg::playbackTick(t.app);  // playback off: nothing
         EXPECT_EQ(t->store.currentpage, 0);
         t->editor.playback = true;
         std::vector<int> shown;
         for (size_t i = 0; i < c.shown.size(); ++i) {
-            lg::playbackStep(t.app);
+            lg::playbackTick(t.app);
             shown.push_back(t->store.currentpage);
         }
         EXPECT_EQ(shown, c.shown);
@@ -136,12 +137,12 @@ TEST(PageStore, AppendAndInsertRollBackWhenMemoryRunsOut) {
         t->store.currentpage = 1;
         t->store.allocate = limitedAllocate;
         budget = allowed;
-        lg::advancePage(t.app);
+        lg::advancePage(t.app.store);
         EXPECT_EQ(t->store.pagecount, 2);
         EXPECT_EQ(t->store.currentpage, 1);
         EXPECT_EQ(t->store.lastactive, 1);
         budget = allowed;
-        lg::insertPage(t.app);
+        lg::insertPage(t.app.store);
         EXPECT_EQ(labels(t), (std::vector<int>{10, 11}));
         EXPECT_EQ(t->store.currentpage, 1);
         EXPECT_EQ(t->store.lastactive, 1);

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/convert.h"
-#include "display/preview.h"
+#include "commands/convert.h"
+#include "display/texel_image.h"
+#include "display/title.h"
 #include "file_test_support.h"
+#include "commands/export.h"
 #include "formats/png.h"
 
 namespace {
@@ -81,12 +83,17 @@ TEST(Png, PreviewIsTheTexelImageOfThePage) {
     app->editor.stencilmode = true;
     app->editor.drawingscheme = 2;
     lgtest::ScratchDir dir;
-    ASSERT_TRUE(lg::writePreviewPng(app, dir.file("p.png").c_str()));
+    lgtest::FakeDialogs dialogs;
+    dialogs.attach(app);
+    dialogs.savePath = dir.file("p.png");
+    ASSERT_EQ(lg::exportActiveRange(app, lg::ExportKind::PngPreview), lg::ExportResult::Written);
+    EXPECT_EQ(dialogs.labelsAndPatterns, (std::vector<std::pair<std::string, std::string>>{{"PNG", "*.png"}}));
+    EXPECT_EQ(dialogs.defaultext, "png");
     const Decoded d = readPng(lgtest::readAll(dir.file("p.png")));
     EXPECT_EQ(d.width, 12u);
     EXPECT_EQ(d.height, 8u);
-    lg::buildTexelBuffer(app);
-    EXPECT_EQ(d.pixels, std::vector<uint32_t>(app->display.texels, app->display.texels + 96));
+    lgtest::buildTexels(app);
+    EXPECT_EQ(d.pixels, std::vector<uint32_t>(app->image.texels, app->image.texels + 96));
     EXPECT_EQ(d.pixels[4 * 12 + 4], lg::CHECKER_FIRST);  // stencil dot (1, 1): x XOR y even
 }
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "display/preview.h"
+#include "display/texel_image.h"
+#include "display/title.h"
+#include "editor/preview_gl.h"
 #include "test_app.h"
 
 namespace {
@@ -26,10 +28,10 @@ TEST(Preview, DotPatternsOfTheFourDrawingSchemes) {
         TestApp t(lgtest::settings(2, 1));
         t.dot(1, 0) = 3;
         t->editor.drawingscheme = scheme;
-        lg::buildTexelBuffer(t.app);
+        lgtest::buildTexels(t.app);
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(t->display.texels[r * 8 + 4 + c], expected[scheme][r * 4 + c])
+                EXPECT_EQ(t->image.texels[r * 8 + 4 + c], expected[scheme][r * 4 + c])
                     << "scheme " << scheme << " row " << r << " col " << c;
     }
 }
@@ -45,11 +47,11 @@ TEST(Preview, StencilDotsShowTheCheckerboardOnlyInStencilMode) {
     TestApp t(lgtest::settings(2, 2));  // stencil colour 1
     t.fillCurrent(1);
     t->editor.drawingscheme = 0;
-    lg::buildTexelBuffer(t.app);
-    EXPECT_EQ(t->display.texels[3], 0u);  // gap column of the normal pattern
+    lgtest::buildTexels(t.app);
+    EXPECT_EQ(t->image.texels[3], 0u);  // gap column of the normal pattern
     t->editor.stencilmode = true;
-    lg::buildTexelBuffer(t.app);
-    auto texel = [&](int x, int y) { return t->display.texels[y * 8 + x]; };
+    lgtest::buildTexels(t.app);
+    auto texel = [&](int x, int y) { return t->image.texels[y * 8 + x]; };
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(texel(c, r), lg::CHECKER_FIRST);           // dot (0, 0)
@@ -63,11 +65,11 @@ TEST(Preview, ColourSchemeChangesShowOnTheNextBuild) {
     TestApp t(lgtest::settings(1, 1));
     t.dot(0, 0) = 3;
     t->editor.drawingscheme = 3;
-    lg::buildTexelBuffer(t.app);
-    EXPECT_EQ(t->display.texels[0], F);
+    lgtest::buildTexels(t.app);
+    EXPECT_EQ(t->image.texels[0], F);
     t->editor.colorscheme = 2;
-    lg::buildTexelBuffer(t.app);
-    EXPECT_EQ(t->display.texels[0], rgb(255, 51, 51));
+    lgtest::buildTexels(t.app);
+    EXPECT_EQ(t->image.texels[0], rgb(255, 51, 51));
 }
 
 TEST(Preview, TextureSidesArePowersOfTwo) {
@@ -84,7 +86,7 @@ TEST(Preview, TitleAlternatesBetweenHintAndStatusLine) {
         {0, hint}, {767, hint}, {768, status}, {8191, status}, {8192, hint}, {8192 + 768, status},
     };
     for (const auto& c : cases) {
-        lg::formatWindowTitle(t.app, c.ms, title);
+        lg::formatWindowTitle(t.app.store, t.app.editor, c.ms, title);
         EXPECT_EQ(title, c.expected) << c.ms << " ms";
     }
 }

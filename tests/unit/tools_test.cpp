@@ -12,21 +12,21 @@ int undoDepth(TestApp& t) { return t->store.pages[t->store.currentpage].history.
 
 TEST(Tools, PenAndFillRecordOnlyWhenTheyChangeSomething) {
     TestApp t(lgtest::settings(4, 2));
-    lg::paintDot(t.app, 0);  // dot already 0
+    lg::paintDot(t.app.store, t.app.editor, 0);  // dot already 0
     t->editor.drawcolor = 0;
-    lg::floodFill(t.app);  // region already drawcolor
+    lg::floodFill(t.app.store, t.app.editor);  // region already drawcolor
     EXPECT_EQ(undoDepth(t), 0);
-    lg::paintDot(t.app, 2);
+    lg::paintDot(t.app.store, t.app.editor, 2);
     EXPECT_EQ(undoDepth(t), 1);
 }
 
 TEST(Tools, ClearAlwaysRecords) {
     TestApp t(lgtest::settings(4, 2));
     t->editor.drawcolor = 0;
-    lg::clearPage(t.app);
+    lg::clearPage(t.app.store, t.app.editor);
     EXPECT_EQ(undoDepth(t), 1);
     t->editor.drawcolor = 2;
-    lg::clearPage(t.app);
+    lg::clearPage(t.app.store, t.app.editor);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(8, 2));
 }
 
@@ -38,7 +38,7 @@ TEST(Tools, FillFollowsOnlyStraightStepsInsideTheGrid) {
     t->editor.cursorx = 1;
     t->editor.cursory = 1;
     t->editor.drawcolor = 3;
-    lg::floodFill(t.app);
+    lg::floodFill(t.app.store, t.app.editor);
     int changed = 0;
     for (uint8_t d : t.current()) changed += d == 3;
     EXPECT_EQ(changed, 1);
@@ -50,16 +50,16 @@ TEST(Tools, FillFollowsOnlyStraightStepsInsideTheGrid) {
     u->editor.cursorx = 2;
     u->editor.cursory = 0;
     u->editor.drawcolor = 3;
-    lg::floodFill(u.app);
+    lg::floodFill(u.app.store, u.app.editor);
     EXPECT_EQ(u.current(), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3}));
 }
 
 TEST(Tools, FillOfALargePageIsOneUndoStep) {
     TestApp t(lgtest::settings(512, 256));
     t->editor.drawcolor = 2;
-    lg::floodFill(t.app);
+    lg::floodFill(t.app.store, t.app.editor);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(512 * 256, 2));
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(512 * 256, 0));
 }
 
@@ -67,15 +67,15 @@ TEST(Tools, CursorStepsStopAtTheBorderAndPaintUnderDrawLock) {
     TestApp t(lgtest::settings(3, 2));
     t->editor.cursorx = 2;
     t->editor.cursory = 0;
-    lg::stepCursor(t.app, lg::CursorStep::Right);
-    lg::stepCursor(t.app, lg::CursorStep::Up);
+    lg::stepCursor(t.app.store, t.app.editor, lg::CursorStep::Right);
+    lg::stepCursor(t.app.store, t.app.editor, lg::CursorStep::Up);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(6, 0));  // no lock, no paint
     t->editor.drawlock = true;
-    lg::stepCursor(t.app, lg::CursorStep::Right);  // stays, paints the border dot
+    lg::stepCursor(t.app.store, t.app.editor, lg::CursorStep::Right);  // stays, paints the border dot
     EXPECT_EQ(t->editor.cursorx, 2);
     EXPECT_EQ(t.dot(2, 0), 3);
-    lg::stepCursor(t.app, lg::CursorStep::Down);
-    lg::stepCursor(t.app, lg::CursorStep::Left);
+    lg::stepCursor(t.app.store, t.app.editor, lg::CursorStep::Down);
+    lg::stepCursor(t.app.store, t.app.editor, lg::CursorStep::Left);
     EXPECT_EQ(t.current(), (std::vector<uint8_t>{0, 0, 3, 0, 3, 3}));
 }
 

@@ -11,14 +11,14 @@ using lgtest::TestApp;
 void paintAt(TestApp& t, int x, int y, int index) {
     t->editor.cursorx = x;
     t->editor.cursory = y;
-    lg::paintDot(t.app, index);
+    lg::paintDot(t.app.store, t.app.editor, index);
 }
 
 TEST(Undo, NothingRecordedMeansNothingChanges) {
     TestApp t(lgtest::settings(4, 2));
     t.dot(1, 1) = 2;  // not recorded
-    lg::undo(t.app);
-    lg::redo(t.app);
+    lg::undo(t.app.store);
+    lg::redo(t.app.store);
     EXPECT_EQ(t.dot(1, 1), 2);
 }
 
@@ -27,25 +27,25 @@ TEST(Undo, StepsBackAndForwardOneStateAtATime) {
     paintAt(t, 0, 0, 3);
     paintAt(t, 1, 0, 3);
     const auto both = t.current();
-    lg::undo(t.app);
-    lg::undo(t.app);
+    lg::undo(t.app.store);
+    lg::undo(t.app.store);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(8, 0));
-    lg::redo(t.app);
-    lg::redo(t.app);
+    lg::redo(t.app.store);
+    lg::redo(t.app.store);
     EXPECT_EQ(t.current(), both);
-    lg::redo(t.app);  // nothing later than what is shown
+    lg::redo(t.app.store);  // nothing later than what is shown
     EXPECT_EQ(t.current(), both);
 }
 
 TEST(Undo, ANewChangeEndsTheRedoChain) {
     TestApp t(lgtest::settings(4, 2));
     paintAt(t, 0, 0, 3);
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     paintAt(t, 1, 0, 3);
-    lg::redo(t.app);
+    lg::redo(t.app.store);
     EXPECT_EQ(t.dot(0, 0), 0);
     EXPECT_EQ(t.dot(1, 0), 3);
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     EXPECT_EQ(t.current(), std::vector<uint8_t>(8, 0));
 }
 
@@ -57,11 +57,11 @@ TEST(Undo, KeepsTheLatestThirtyTwoStates) {
         paintAt(t, i % 8, i / 8, 1);
     }
     const auto all = t.current();
-    for (int i = 0; i < 31; ++i) lg::undo(t.app);
+    for (int i = 0; i < 31; ++i) lg::undo(t.app.store);
     EXPECT_EQ(t.current(), states[9]);  // the first nine dots only
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     EXPECT_EQ(t.current(), states[9]);
-    for (int i = 0; i < 31; ++i) lg::redo(t.app);
+    for (int i = 0; i < 31; ++i) lg::redo(t.app.store);
     EXPECT_EQ(t.current(), all);
     EXPECT_LE(t->store.pages[0].history.undotop, 31);
 }
@@ -72,22 +72,22 @@ TEST(Undo, UndoFromAFullRingStillRedoesToTheLatest) {
     for (int i = 0; i < 32; ++i) paintAt(t, i % 8, i / 8, 2);
     ASSERT_EQ(t->store.pages[0].history.undopos, 31);
     const auto latest = t.current();
-    lg::undo(t.app);
+    lg::undo(t.app.store);
     EXPECT_EQ(t.dot(7, 3), 0);
-    lg::redo(t.app);
+    lg::redo(t.app.store);
     EXPECT_EQ(t.current(), latest);
 }
 
 TEST(Undo, HistoriesBelongToTheirPages) {
     TestApp t(lgtest::settings(4, 2));
     paintAt(t, 0, 0, 3);
-    lg::advancePage(t.app);
+    lg::advancePage(t.app.store);
     paintAt(t, 1, 1, 2);
-    lg::undo(t.app);
-    lg::undo(t.app);
+    lg::undo(t.app.store);
+    lg::undo(t.app.store);
     EXPECT_EQ(t->store.pages[0].dots[0], 3);  // page 0 untouched by undo on page 1
-    lg::previousPage(t.app);
-    lg::undo(t.app);
+    lg::previousPage(t.app.store);
+    lg::undo(t.app.store);
     EXPECT_EQ(t->store.pages[0].dots[0], 0);
 }
 

@@ -1,0 +1,194 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/dialogs.h"
+#include "commands/import.h"
+#include "commands/load_report.h"
+#include "commands/readers.h"
+#include "formats/byte_reader.h"
+#include "formats/dmdf.h"
+#include "formats/gif.h"
+#include "pages/page_store.h"
+#include "pages/undo.h"
+
+namespace lg {
+namespace {
+
+constexpr FileFilter ANIMATION_FILTERS[] = {
+    {"All", "*.*"}, {"AVI", "*.avi"}, {"DIVX", "*.divx"}, {"GIF", "*.gif"}, {"DMDF", "*.dmdf"},
+};
+
+// What a source made of frame n: the grid holds it; it could not be had and its page repeats
+// the page before; or the source has nothing more and the import ends here.
+enum class Frame { Ready, RepeatPrevious, Stop };
+
+// One page per frame from the current page on, pages appended past the last one; a failed
+// append leaves the last page current, so the next frame overwrites it. The page for frame n
+// is only moved to once frame n exists, so a source that stops early appends nothing extra.
+template <typename Obtain>
+void importFrames(Lumagrid& app, DitherMode mode, int32_t count, LuminanceGrid& grid, Obtain obtain) {
+    const int32_t start = app.store.currentpage;
+    int32_t previous = -1;  // page written for the frame before
+    for (int32_t n = 0; n < count; ++n) {
+        const Frame frame = obtain(n);
+        if (frame == Frame::Stop) break;
+        if (n > 0) advancePage(app.store);
+        saveUndoSnapshot(app.store);
+        uint8_t* page = currentDots(app.store);
+        if (frame == Frame::Ready) {
+            ditherIntoPage(app.palette, grid, mode, n, page);
+        } else if (previous < 0) {
+            std::memset(page, 0, app.store.pagesize);
+        } else if (previous != app.store.currentpage) {
+            std::memcpy(page, app.store.pages[previous].dots, app.store.pagesize);
+        }
+        previous = app.store.currentpage;
+        app.progress.frame(app.progress.user, n + 1, count);
+    }
+    app.store.currentpage = start;
+}
+
+ImportResult importGif(Lumagrid& app, DitherMode mode, const char* path, LuminanceGrid& grid) {
+    GifAnimation gif;
+    const GifScreen display{uint32_t(app.settings.xres), uint32_t(app.settings.yres)};
+    const GifResult read = readGif(path, gif, &display);
+    if (read != GifResult::Ok) {
+        const std::string why = read == GifResult::CannotOpen ? std::strerror(errno) : "";
+        releaseGif(gif);
+        switch (read) {
+            case GifResult::CannotOpen: return reportImport(app, ImportResult::CannotOpen, path, why.c_str());
+            case GifResult::NotGif: return reportImport(app, ImportResult::NotGif, path);
+            case GifResult::OtherScreen: return reportImport(app, ImportResult::WrongSize, path);
+            case GifResult::OutOfMemory: return reportImport(app, ImportResult::OutOfMemory, path);
+            case GifResult::NoDecodableImage: return reportImport(app, ImportResult::NoImage, path);
+            default:
+                return reportImport(app, ImportResult::NoImage, path, (std::string("the file ") + gifResultMessage(read)).c_str());
+        }
+    }
+    // The canvas starts black; each frame is drawn over what the frames before it left.
+    auto* canvas = static_cast<uint32_t*>(std::calloc(app.store.pagesize, sizeof(uint32_t)));
+    if (!canvas) {
+        releaseGif(gif);
+        return reportImport(app, ImportResult::OutOfMemory, path);
+    }
+    importFrames(app, mode, int32_t(gif.framecount), grid, [&](int32_t) {
+        composeNextFrame(gif, canvas);
+        for (size_t i = 0; i < app.store.pagesize; ++i) grid.values[i] = luminanceRgb(app.palette, canvas[i]);
+        return Frame::Ready;
+    });
+    std::free(canvas);
+    releaseGif(gif);
+    return ImportResult::Loaded;
+}
+
+// A full-page font: one glyph per page, every record as wide as the display. A record of
+// another width (never written by the exports) is read with its own width, so the next
+// record is found right; its rows are placed left-aligned and clipped, and the dots it does
+// not cover get luminance 0.
+ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, ByteReader& reader, LuminanceGrid& grid) {
+    DmdfHeader header;
+    if (!readDmdfHeader(reader, header)) return reportImport(app, ImportResult::NotFont, path);
+    if (header.width != app.settings.xres || header.height != app.settings.yres)
+        return reportImport(app, ImportResult::WrongSize, path);
+    // Both sides are at most DMDF_MAX_CELL here, so is every record's own width.
+    auto* levels = static_cast<uint8_t*>(std::malloc(size_t(DMDF_MAX_CELL) * DMDF_MAX_CELL));
+    if (!levels) return reportImport(app, ImportResult::OutOfMemory, path);
+    const int32_t xres = app.settings.xres;
+    const int32_t yres = app.settings.yres;
+    importFrames(app, mode, DMDF_GLYPHS, grid, [&](int32_t) {
+        const int32_t width = readDmdfGlyphWidth(reader);
+        readDmdfLevels(reader, levels, size_t(width) * size_t(yres));
+        const int32_t kept = width < xres ? width : xres;
+        for (int32_t r = 0; r < yres; ++r) {
+            int32_t* row = grid.values + size_t(r) * size_t(xres);
+            const uint8_t* from = levels + size_t(r) * size_t(width);
+            for (int32_t k = 0; k < kept; ++k) row[k] = dmdfLevelLuminance(app.palette, from[k]);
+            for (int32_t k = kept; k < xres; ++k) row[k] = 0;
+        }
+        return Frame::Ready;
+    });
+    std::free(levels);
+    return ImportResult::Loaded;
+}
+
+// Positions 1 to length - 1; the frame at position 0 is never imported. A position that
+// fails is asked again for the next page, and its own page repeats the page before. Once
+// the stream has ended, every further fetch would fail too: one box, and the import ends
+// with the frames it has.
+ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, LuminanceGrid& grid) {
+    const VideoFrameSource& source = app.video;
+    void* handle = nullptr;
+    VideoInfo info;
+    const VideoOpenResult opened = source.open(source.user, path, &handle, &info);
+    if (opened == VideoOpenResult::NoStream) return reportImport(app, ImportResult::NoVideo, path, info.error);
+    if (opened == VideoOpenResult::NoDecoder) return reportImport(app, ImportResult::NoVideoDecoder, path, info.error);
+    if (info.width != app.settings.xres || info.height != app.settings.yres) {
+        source.close(handle);
+        return reportImport(app, ImportResult::WrongSize, path);
+    }
+    auto* pixels = static_cast<uint32_t*>(std::malloc(app.store.pagesize * sizeof(uint32_t)));
+    if (!pixels) {
+        source.close(handle);
+        return reportImport(app, ImportResult::OutOfMemory, path);
+    }
+    const int32_t count = info.length > 1 ? info.length - 1 : 0;
+    int32_t position = 1;
+    importFrames(app, mode, count, grid, [&](int32_t n) {
+        const VideoFetch fetched = source.fetch(handle, position, pixels);
+        if (fetched != VideoFetch::Frame) {
+            const std::string text =
+                fetched == VideoFetch::Ended
+                    ? std::string(path) + " ends after " + std::to_string(n) + " of its " + std::to_string(count) +
+                          " frames; the pages read so far are kept"
+                    : "Frame " + std::to_string(n + 1) + " of " + path +
+                          " cannot be decoded; its page repeats the one before";
+            showError(app, text.c_str(), "UhOh!");
+            return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
+        }
+        position += 1;
+        for (size_t i = 0; i < app.store.pagesize; ++i) grid.values[i] = luminanceRgb(app.palette, pixels[i]);
+        return Frame::Ready;
+    });
+    std::free(pixels);
+    source.close(handle);
+    return ImportResult::Loaded;
+}
+
+}  // namespace
+
+ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
+    char path[PATH_BUFFER] = {};
+    if (!askOpenPath(app, ANIMATION_FILTERS, 5, path)) return ImportResult::Cancelled;
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
+        return reportImport(app, ImportResult::OutOfMemory, path);
+    ImportResult result = ImportResult::Loaded;
+    switch (animationReaderFor(path)) {
+        case AnimationReader::Gif: result = importGif(app, mode, path, grid); break;
+        case AnimationReader::Font: {
+            ByteReader reader;
+            if (openByteReader(reader, path)) {
+                result = importFont(app, mode, path, reader, grid);
+                closeByteReader(reader);
+            } else {
+                result = reportImport(app, ImportResult::CannotOpen, path, std::strerror(errno));
+            }
+            break;
+        }
+        case AnimationReader::Video: result = importVideo(app, mode, path, grid); break;
+    }
+    releaseLuminanceGrid(grid);
+    return result;
+}
+
+ImportResult importFontAnimation(Lumagrid& app, DitherMode mode, ByteReader& reader) {
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres)) return ImportResult::OutOfMemory;
+    const ImportResult result = importFont(app, mode, "font", reader, grid);
+    releaseLuminanceGrid(grid);
+    return result;
+}
+
+}  // namespace lg

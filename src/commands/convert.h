@@ -1,0 +1,21 @@
+// lumagrid-convert: the editor's own load and save commands run from a shell on a fresh
+// store of one blank page, with the dialogs answered by the command line.
+#pragma once
+
+#include <cstdio>
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// Runs one conversion as the command `argv[0] [OPTIONS] INPUT OUTPUT`. Written paths go to
+// out (unless --quiet), --help and --version too; every failure is one line on err (usage
+// errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
+// input or output failure, 2 for a usage error. Pictures and videos are read with sources.
+struct ConvertSources {
+    PictureDecoder picture;
+    VideoFrameSource video;
+};
+int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
+
+}  // namespace lg

@@ -1,0 +1,27 @@
+// The dialogs as the commands call them, through the program's dialog service.
+#pragma once
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// The path picked in an open dialog with these filters (the first preselected), or false.
+inline bool askOpenPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, count, path)) return false;
+    path[PATH_BUFFER - 1] = '\0';
+    return true;
+}
+
+// The final path of a save dialog (default extension appended, overwrite confirmed), or false.
+inline bool askSavePath(Lumagrid& app, FileFilter filter, const char* defaultext, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askSavePath(app.dialogs.user, filter, defaultext, path)) return false;
+    path[PATH_BUFFER - 1] = '\0';
+    return true;
+}
+
+// A modal error box; returns when the user has dismissed it.
+inline void showError(Lumagrid& app, const char* text, const char* title) {
+    app.dialogs.showError(app.dialogs.user, text, title);
+}
+
+}  // namespace lg

@@ -1,0 +1,258 @@
+#include "commands/export.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/dialogs.h"
+#include "core/palette.h"
+#include "display/texel_image.h"
+#include "formats/dmdf.h"
+#include "formats/output_file.h"
+#include "formats/pgm.h"
+#include "formats/png.h"
+
+namespace lg {
+namespace {
+
+constexpr const char* SAVE_TITLE = "Save";
+constexpr const char* TOO_LARGE_TEXT = "DMDF fonts hold at most 255 x 255 dots per glyph";
+
+struct KindInfo {
+    FileFilter filter;
+    const char* extension;
+    size_t tail;  // characters the file number goes in front of
+};
+constexpr KindInfo KINDS[] = {
+    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmPreview
+    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmLinear
+    {{"TXT", "*.txt"}, "txt", 0},     // TxtPicture
+    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontPerPage
+    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontAllPages
+    {{"PNG", "*.png"}, "png", 4},     // PngPreview
+};
+
+const KindInfo& info(ExportKind kind) { return KINDS[int(kind)]; }
+
+bool isFont(ExportKind kind) { return kind == ExportKind::FontPerPage || kind == ExportKind::FontAllPages; }
+
+void cellSize(const Lumagrid& app, ExportKind kind, int32_t& w, int32_t& h) {
+    if (kind == ExportKind::FontPerPage) {
+        w = app.settings.xres / 19;
+        h = app.settings.yres / 5;
+    } else {
+        w = app.settings.xres;
+        h = app.settings.yres;
+    }
+}
+
+// A value per colour index; indices a page never holds (numcolors and above) take the
+// last colour's, so a table covers every byte.
+template <typename F>
+void tablePerIndex(const Palette& palette, F value, uint32_t (&table)[256]) {
+    const uint32_t n = palette.numcolors;
+    for (uint32_t i = 0; i < 256; ++i) table[i] = value(i < n ? i : n - 1);
+}
+
+// Decimal text of each value (at most three digits), for rows written without printf.
+struct DecimalTable {
+    char text[256][4];
+    uint8_t length[256];
+};
+void buildDecimals(const uint32_t (&values)[256], DecimalTable& d) {
+    for (int i = 0; i < 256; ++i) {
+        char buffer[16];
+        const int n = std::snprintf(buffer, sizeof buffer, "%u", values[i]);
+        std::memcpy(d.text[i], buffer, 4);
+        d.length[i] = uint8_t(n);
+    }
+}
+inline char* appendDecimal(const DecimalTable& d, uint8_t index, char* out) {
+    std::memcpy(out, d.text[index], 4);
+    return out + d.length[index];
+}
+
+const uint8_t* pageDots(const Lumagrid& app, int32_t page) { return app.store.pages[page].dots; }
+
+// PGM: header, then one grey value per line, row-major.
+void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& out) {
+    uint32_t grey[256];
+    const Palette& palette = app.palette;
+    if (kind == ExportKind::PgmPreview) tablePerIndex(palette, [&](uint32_t i) { return levelLuminance(palette, i); }, grey);
+    else tablePerIndex(palette, [&](uint32_t i) { return pgmLinearValue(palette.numcolors, i); }, grey);
+    DecimalTable decimals;
+    buildDecimals(grey, decimals);
+
+    const int32_t xres = app.settings.xres;
+    writeOutput(out, pgmHeader(xres, app.settings.yres));
+    std::vector<char> line(size_t(xres) * 4);
+    const uint8_t* dots = pageDots(app, page);
+    for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
+        char* p = line.data();
+        for (int32_t x = 0; x < xres; ++x) {
+            p = appendDecimal(decimals, dots[x], p);
+            *p++ = '\n';
+        }
+        writeOutput(out, line.data(), size_t(p - line.data()));
+    }
+}
+
+// TXT: each page's rows, indices run together, an empty line between pages.
+void writeTxt(const Lumagrid& app, const ExportFile& file, OutputFile& out) {
+    uint32_t index[256];
+    for (uint32_t i = 0; i < 256; ++i) index[i] = i;
+    DecimalTable decimals;
+    buildDecimals(index, decimals);
+
+    const int32_t xres = app.settings.xres;
+    std::vector<char> line(size_t(xres) * 3 + 1);
+    for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
+        if (page > file.firstpage) writeOutput(out, "\n", 1);
+        const uint8_t* dots = pageDots(app, page);
+        for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
+            char* p = line.data();
+            for (int32_t x = 0; x < xres; ++x) p = appendDecimal(decimals, dots[x], p);
+            *p++ = '\n';
+            writeOutput(out, line.data(), size_t(p - line.data()));
+        }
+    }
+}
+
+// Single-frame font: the 95 cells of the page, placed as a strip band after band.
+void writeFontPerPage(const Lumagrid& app, int32_t page, const uint32_t (&level)[256], OutputFile& out) {
+    int32_t w, h;
+    cellSize(app, ExportKind::FontPerPage, w, h);
+    uint8_t header[DMDF_HEADER_SIZE];
+    buildDmdfHeader(uint8_t(w), uint8_t(h), header);
+    writeOutput(out, header, sizeof header);
+
+    const uint8_t* dots = pageDots(app, page);
+    const int64_t size = int64_t(app.store.pagesize);
+    std::vector<uint8_t> record(2 + size_t(w) * size_t(h));
+    record[0] = uint8_t(w);
+    record[1] = 0;
+    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
+        uint8_t* p = record.data() + 2;
+        for (int32_t r = 0; r < h; ++r) {
+            for (int32_t k = 0; k < w; ++k) {
+                // These cell sizes keep every cell inside the page.
+                const int64_t dot = dmdfCellDot(app.settings.xres, g, r, k, w, h);
+                *p++ = uint8_t(level[dot < size ? dots[dot] : 0]);
+            }
+        }
+        writeOutput(out, record.data(), record.size());
+    }
+}
+
+// Full-page font: one page per glyph; glyphs past the range are wholly transparent.
+void writeFontAllPages(const Lumagrid& app, const ExportFile& file, const uint32_t (&level)[256], OutputFile& out) {
+    int32_t w, h;
+    cellSize(app, ExportKind::FontAllPages, w, h);
+    uint8_t header[DMDF_HEADER_SIZE];
+    buildDmdfHeader(uint8_t(w), uint8_t(h), header);
+    writeOutput(out, header, sizeof header);
+
+    const size_t cell = size_t(w) * size_t(h);
+    std::vector<uint8_t> record(2 + cell);
+    record[0] = uint8_t(w);
+    record[1] = 0;
+    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
+        const int32_t page = file.firstpage + g;
+        if (page <= file.lastpage) {
+            const uint8_t* dots = pageDots(app, page);
+            for (size_t i = 0; i < cell; ++i) record[2 + i] = uint8_t(level[dots[i]]);
+        } else {
+            std::memset(record.data() + 2, DMDF_TRANSPARENT, cell);
+        }
+        writeOutput(out, record.data(), record.size());
+    }
+}
+
+void sinkToOutput(void* user, const void* bytes, size_t size) { writeOutput(*static_cast<OutputFile*>(user), bytes, size); }
+
+// PNG: the page's texel image, as the preview shows it without the cursor frame. The
+// texel image is the program's own; the next display pass rebuilds it anyway.
+bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
+    buildTexelImage(app.image, app.palette, app.editor, pageDots(app, page));
+    const int32_t width = 4 * app.settings.xres;
+    return encodePng(app.image.texels, width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
+}
+
+bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
+    OutputFile out;
+    if (!beginOutputFile(out, file.path.c_str())) return false;
+    uint32_t level[256];
+    if (isFont(kind)) {
+        tablePerIndex(app.palette, [&](uint32_t i) { return uint32_t(dmdfLevel(app.palette, app.editor.stencilmode, i)); },
+                      level);
+    }
+    switch (kind) {
+        case ExportKind::PgmPreview:
+        case ExportKind::PgmLinear: writePgm(app, kind, file.firstpage, out); break;
+        case ExportKind::TxtPicture: writeTxt(app, file, out); break;
+        case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
+        case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
+        case ExportKind::PngPreview:
+            if (!writePngPreview(app, file.firstpage, out)) {
+                abandonOutputFile(out);
+                return false;
+            }
+            break;
+    }
+    return finishOutputFile(out);
+}
+
+}  // namespace
+
+std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", int(number % 1000000));
+    const size_t at = path.size() > tail ? path.size() - tail : 0;
+    return path.substr(0, at) + digits + path.substr(at);
+}
+
+std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path) {
+    std::vector<ExportFile> files;
+    const int32_t first = app.store.firstactive;
+    const int32_t last = app.store.lastactive;
+    if (first > last) return files;
+    if (kind == ExportKind::TxtPicture) {
+        files.push_back({path, first, last});
+        return files;
+    }
+    const bool numbered = last > first;
+    auto name = [&](int32_t n) { return numbered ? numberedPath(path, n, info(kind).tail) : path; };
+    if (kind == ExportKind::FontAllPages) {
+        for (int32_t n = 0; int64_t(first) + int64_t(DMDF_GLYPHS) * n <= last; ++n) {
+            const int32_t from = first + DMDF_GLYPHS * n;
+            const int32_t to = from + (DMDF_GLYPHS - 1) < last ? from + (DMDF_GLYPHS - 1) : last;
+            files.push_back({name(first + n), from, to});
+        }
+        return files;
+    }
+    for (int32_t page = first; page <= last; ++page) files.push_back({name(page), page, page});
+    return files;
+}
+
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written) {
+    char path[PATH_BUFFER] = {};
+    if (!askSavePath(app, info(kind).filter, info(kind).extension, path)) return ExportResult::Cancelled;
+    if (app.store.firstactive > app.store.lastactive) return ExportResult::EmptyRange;
+    if (isFont(kind)) {
+        int32_t w, h;
+        cellSize(app, kind, w, h);
+        if (w > DMDF_MAX_CELL || h > DMDF_MAX_CELL) {
+            showError(app, TOO_LARGE_TEXT, SAVE_TITLE);
+            return ExportResult::TooLarge;
+        }
+    }
+    for (const ExportFile& file : planExport(app, kind, path)) {
+        if (!writeFile(app, kind, file)) {
+            showError(app, ("Could not write " + file.path).c_str(), SAVE_TITLE);
+            return ExportResult::Failed;
+        }
+        if (written) written->push_back(file);
+    }
+    return ExportResult::Written;
+}
+
+}  // namespace lg

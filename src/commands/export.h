@@ -1,0 +1,46 @@
+// The save commands: the pages of the active range in one of the layouts below.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// PngPreview, the preview as the window shows it (4 x 4 pixels per dot, no cursor), has no
+// key; the converter writes it.
+enum class ExportKind { PgmPreview, PgmLinear, TxtPicture, FontPerPage, FontAllPages, PngPreview };
+
+enum class ExportResult {
+    Written,    // every file of the command
+    Cancelled,  // the dialog gave no path
+    EmptyRange, // firstactive after lastactive: nothing to write
+    Failed,     // a file could not be written; the "Save" box was shown
+    TooLarge,   // font cells over 255 dots; the "Save" box was shown, nothing written
+};
+
+// One file of a command: its path and the pages it holds.
+struct ExportFile {
+    std::string path;
+    int32_t firstpage;
+    int32_t lastpage;
+};
+
+// Asks for a path and writes the active range (keys s d a b ,). Several files of one
+// command are numbered (see planExport); each file replaces its target only once complete.
+// The files written so far are appended to `written` when it is given.
+ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
+
+// The files a command writes for the chosen path, in order: one per page of the active range
+// (PGM, PNG, single-frame font), one per 95 pages (full-page font) or one in all (TXT). With
+// more than one page in the range the files (not TXT) are numbered: page p, or for the
+// full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG) or 5
+// (font) characters of the path. Empty when the range is empty.
+std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+
+// path with the six lowest decimal digits of number, zero-padded, inserted in front of its
+// last tail characters (in front of all of them when the path is shorter).
+std::string numberedPath(const std::string& path, int64_t number, size_t tail);
+
+}  // namespace lg

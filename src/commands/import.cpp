@@ -1,0 +1,131 @@
+#include "commands/import.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "commands/dialogs.h"
+#include "commands/load_report.h"
+#include "commands/readers.h"
+#include "formats/byte_reader.h"
+#include "formats/dmdf.h"
+#include "formats/pgm.h"
+#include "formats/txt.h"
+#include "pages/page_store.h"
+#include "pages/undo.h"
+
+namespace lg {
+namespace {
+
+constexpr FileFilter PICTURE_FILTERS[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
+constexpr FileFilter TXT_FILTERS[] = {{"TXT", "*.txt"}};
+
+ImportResult cannotOpen(Lumagrid& app, const char* path) {
+    return reportImport(app, ImportResult::CannotOpen, path, std::strerror(errno));
+}
+
+// A sheet whose header fails still leaves its snapshot: the file was opened by then.
+ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return cannotOpen(app, path);
+    saveUndoSnapshot(app.store);
+    const bool ok = readDmdfSheet(app.palette, reader, grid);
+    closeByteReader(reader);
+    return ok ? ImportResult::Loaded : reportImport(app, ImportResult::NotFont, path);
+}
+
+ImportResult loadPgm(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return cannotOpen(app, path);
+    PgmHeader header;
+    if (!readPgmHeader(reader, header)) {
+        closeByteReader(reader);
+        return reportImport(app, ImportResult::NotPgm, path);
+    }
+    saveUndoSnapshot(app.store);
+    readPgmSamples(reader, grid.values, size_t(grid.xres) * size_t(grid.yres));
+    closeByteReader(reader);
+    return ImportResult::Loaded;
+}
+
+ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+    const PictureDecoder& decoder = app.picture;
+    DecodedPicture picture;
+    if (!decoder.load(decoder.user, path, &picture)) return reportImport(app, ImportResult::NotPicture, path);
+    if (picture.width != grid.xres || picture.height != grid.yres) {
+        decoder.release(decoder.user, &picture);
+        return reportImport(app, ImportResult::WrongSize, path);
+    }
+    saveUndoSnapshot(app.store);
+    int32_t* out = grid.values;
+    for (int32_t y = 0; y < grid.yres; ++y) {
+        for (int32_t x = 0; x < grid.xres; ++x)
+            *out++ = luminanceBgr(app.palette, decoder.pixel(decoder.user, &picture, x, y));
+    }
+    decoder.release(decoder.user, &picture);
+    return ImportResult::Loaded;
+}
+
+}  // namespace
+
+const char* importResultMessage(ImportResult result) {
+    switch (result) {
+        case ImportResult::Loaded: return "was loaded";
+        case ImportResult::Cancelled: return "was not chosen";
+        case ImportResult::CannotOpen: return "cannot be opened";
+        case ImportResult::NotPicture: return "is not a picture this program can read";
+        case ImportResult::NotFont: return "is not a DMDF font (its header is wrong)";
+        case ImportResult::NotPgm: return "is not a plain (P2) PGM file";
+        case ImportResult::WrongSize:
+            return "Resolution does not match the DMD, please change resolution via command line options";
+        case ImportResult::OutOfMemory: return "needs more memory than there is";
+        case ImportResult::NotGif: return "is not a GIF file";
+        case ImportResult::NoImage: return "holds no image that can be decoded";
+        case ImportResult::NoVideo: return "cannot be opened as a video";
+        case ImportResult::NoVideoDecoder: return "holds a video that cannot be decoded";
+    }
+    return "";
+}
+
+ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, const char* detail) {
+    if (result == ImportResult::Loaded || result == ImportResult::Cancelled) return result;
+    const bool video = result == ImportResult::NoVideo || result == ImportResult::NoVideoDecoder;
+    std::string text;
+    if (result == ImportResult::WrongSize) {
+        text = importResultMessage(result);
+    } else {
+        text = std::string(path) + " " + importResultMessage(result);
+        if (detail && *detail) text += std::string(": ") + detail;
+    }
+    showError(app, text.c_str(), video ? "UhOh!" : "LoadPic");
+    return result;
+}
+
+ImportResult importPicture(Lumagrid& app, DitherMode mode) {
+    char path[PATH_BUFFER] = {};
+    if (!askOpenPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
+        return reportImport(app, ImportResult::OutOfMemory, path);
+    ImportResult result = ImportResult::Loaded;
+    switch (pictureReaderFor(path)) {
+        case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;
+        case PictureReader::Pgm: result = loadPgm(app, path, grid); break;
+        case PictureReader::Decoder: result = loadDecoded(app, path, grid); break;
+    }
+    if (result == ImportResult::Loaded) ditherIntoPage(app.palette, grid, mode, 0, currentDots(app.store));
+    releaseLuminanceGrid(grid);
+    return result;
+}
+
+ImportResult importTxtPicture(Lumagrid& app) {
+    char path[PATH_BUFFER] = {};
+    if (!askOpenPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
+    ByteReader reader;
+    if (!openByteReader(reader, path)) return cannotOpen(app, path);
+    readTxtPages(app.store, app.settings.numcolors, reader);
+    closeByteReader(reader);
+    return ImportResult::Loaded;
+}
+
+}  // namespace lg

@@ -1,0 +1,45 @@
+// The load commands: each asks for a path, reads the file and writes pages.
+#pragma once
+
+#include "core/lumagrid.h"
+#include "core/luminance.h"
+#include "formats/byte_reader.h"
+
+namespace lg {
+
+// What a load command did. Every result but Loaded and Cancelled has shown its box (title
+// "LoadPic", "UhOh!" for a video) naming the file and saying what is wrong.
+enum class ImportResult {
+    Loaded,
+    Cancelled,       // the dialog gave no path
+    CannotOpen,      // the file cannot be opened
+    NotPicture,      // the picture decoder cannot read it
+    NotFont,         // a DMDF file whose header fails the check (its snapshot stays)
+    NotPgm,          // not a plain (P2) PGM file
+    WrongSize,       // a source whose size is not the display's
+    OutOfMemory,
+    NotGif,          // a file read as a GIF that is none
+    NoImage,         // a GIF with no image that can be decoded
+    NoVideo,         // no decodable video stream
+    NoVideoDecoder,  // its decoder cannot be set up
+};
+
+// What a result says of the file, to follow its name ("is not a GIF file"); for WrongSize
+// the whole box text, which names no file.
+const char* importResultMessage(ImportResult result);
+
+// One picture, PGM file or DMDF font sheet into the current page (keys j k l); the reader
+// follows the path's ending (see readers.h).
+ImportResult importPicture(Lumagrid& app, DitherMode mode);
+// A text picture of one or more pages from the current page on (key h).
+ImportResult importTxtPicture(Lumagrid& app);
+// A GIF animation, full-page DMDF font or video, one frame per page from the current page on
+// (keys u i o); the reader follows the path's ending. Pages past the last are appended; the
+// current page is the start page again afterwards. Loaded also when single video frames
+// failed (each showed its box).
+ImportResult importAnimation(Lumagrid& app, DitherMode mode);
+// The full-page DMDF font of importAnimation read from reader, which the caller opened and
+// closes: the same checks, box and pages (the fuzz target feeds it bytes in memory).
+ImportResult importFontAnimation(Lumagrid& app, DitherMode mode, ByteReader& reader);
+
+}  // namespace lg

@@ -1,0 +1,120 @@
+// The editor: one GLUT window over the core. Each callback translates its arguments and
+// runs one command.
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "commands/key_map.h"
+#include "commands/startup.h"
+#include "core/lumagrid.h"
+#include "core/settings.h"
+#include "display/texel_image.h"
+#include "display/title.h"
+#include "editor/preview_gl.h"
+#include "pages/page_store.h"
+#include "platform/dialogs_gtk.h"
+#include "platform/picture_pixbuf.h"
+#include "platform/video_ffmpeg.h"
+
+static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
+static_assert(lg::KEY_LEFT == GLUT_KEY_LEFT && lg::KEY_END == GLUT_KEY_END);
+static_assert(lg::MOUSE_LEFT_BUTTON == GLUT_LEFT_BUTTON && lg::MOUSE_DOWN == GLUT_DOWN);
+
+namespace {
+
+lg::Lumagrid app;
+
+[[noreturn]] void refuse(const char* why) {
+    std::fprintf(stderr, "\nlumagrid: %s\n", why);
+    std::exit(2);
+}
+
+void displayPass() {
+    lg::playbackTick(app);
+    lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
+    lg::drawPreview(app.image, app.editor, glutGet(GLUT_ELAPSED_TIME));
+    char title[256];
+    lg::formatWindowTitle(app.store, app.editor, glutGet(GLUT_ELAPSED_TIME), title);
+    glutSetWindowTitle(title);
+    glutSwapBuffers();
+}
+
+void onReshape(int width, int height) {
+    lg::reshapeHandler(app, width, height);
+    glViewport(0, 0, width, height);
+}
+void onKeyboard(unsigned char key, int, int) { lg::keyboardHandler(app, key); }
+void onSpecial(int key, int, int) { lg::specialKeyHandler(app, key); }
+void onMouse(int button, int state, int x, int y) { lg::mouseHandler(app, button, state, x, y); }
+void onMotion(int x, int y) { lg::motionHandler(app, x, y); }
+void onPassiveMotion(int x, int y) { lg::passiveMotionHandler(app, x, y); }
+void onMenu(int id) { lg::menuHandler(app, id); }
+
+void windowSize(void*, int* width, int* height) {
+    *width = glutGet(GLUT_WINDOW_WIDTH);
+    *height = glutGet(GLUT_WINDOW_HEIGHT);
+}
+void requestWindowSize(void*, int width, int height) { glutReshapeWindow(width, height); }
+void quit(void*, int status) { std::exit(status); }
+void sleepMs(void*, int ms) {
+    timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {}
+}
+
+// X11 refuses windows wider or taller than this.
+constexpr int MAX_WINDOW_SIDE = 32767;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    glutInit(&argc, argv);
+
+    std::string console;
+    const lg::Settings settings = lg::parseCommandLine(argc, argv, console);
+    std::fputs(console.c_str(), stdout);
+    std::fflush(stdout);
+
+    const lg::StartupResult result = lg::createLumagrid(app, settings);
+    if (result != lg::StartupResult::Ok) refuse(lg::startupMessage(result));
+    if (app.editor.windowwidth > MAX_WINDOW_SIDE || app.editor.windowheight > MAX_WINDOW_SIDE) {
+        refuse(lg::startupMessage(lg::StartupResult::TooLarge));
+    }
+    app.window = lg::WindowService{windowSize, requestWindowSize, quit, sleepMs, nullptr};
+    app.dialogs = lg::platformDialogs();
+    app.picture = lg::pixbufPictureDecoder();
+    app.video = lg::ffmpegVideoSource();
+
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);
+    const int window = glutCreateWindow("=Lumagrid=");
+
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    if (int64_t(4) * settings.xres > maxTexture || int64_t(4) * settings.yres > maxTexture) {
+        glutDestroyWindow(window);
+        refuse("the display is larger than this machine's OpenGL can show");
+    }
+    if (!lg::createPreviewTexture(settings.xres, settings.yres)) {
+        glutDestroyWindow(window);
+        refuse(lg::startupMessage(lg::StartupResult::OutOfMemory));
+    }
+
+    glutDisplayFunc(displayPass);
+    glutReshapeFunc(onReshape);
+    glutKeyboardFunc(onKeyboard);
+    glutSpecialFunc(onSpecial);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onPassiveMotion);
+    glutIdleFunc(displayPass);
+
+    glutCreateMenu(onMenu);
+    for (const lg::MenuEntry& entry : lg::MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.id);
+    glutAttachMenu(GLUT_RIGHT_BUTTON);
+
+    glutMainLoop();
+    return 0;
+}

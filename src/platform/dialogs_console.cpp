@@ -1,0 +1,134 @@
+#include "platform/dialogs_console.h"
+
+#include <cstring>
+
+#include "commands/dialog_paths.h"
+
+namespace lg {
+namespace {
+
+std::FILE* input(void* user) {
+    const auto* streams = static_cast<const ConsoleStreams*>(user);
+    return streams && streams->in ? streams->in : stdin;
+}
+
+std::FILE* output(void* user) {
+    const auto* streams = static_cast<const ConsoleStreams*>(user);
+    return streams && streams->out ? streams->out : stderr;
+}
+
+enum class Line { Read, TooLong, End };
+
+// A path line and the carriage return of a Windows line end.
+constexpr size_t LINE_BUFFER = PATH_BUFFER + 1;
+
+// One line without its line end into `line` (LINE_BUFFER bytes). A line of more than
+// PATH_BUFFER - 1 characters is consumed whole and reported as TooLong; a last line without
+// a line end still counts.
+Line readLine(std::FILE* in, char* line) {
+    size_t length = 0;
+    bool tooLong = false;
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+        if (length < LINE_BUFFER - 1) {
+            line[length++] = char(c);
+        } else {
+            tooLong = true;
+        }
+    }
+    if (c == EOF && length == 0 && !tooLong) return Line::End;
+    if (length > 0 && line[length - 1] == '\r') --length;
+    line[length] = '\0';
+    return tooLong || length > PATH_BUFFER - 1 ? Line::TooLong : Line::Read;
+}
+
+// Reads the path line after the prompt; false for a cancel (reported when not plain).
+bool readPath(std::FILE* in, std::FILE* out, char* line) {
+    std::fputs("Path (empty line cancels): ", out);
+    std::fflush(out);
+    switch (readLine(in, line)) {
+        case Line::End:
+            std::fputs("\nCancelled.\n", out);
+            return false;
+        case Line::TooLong:
+            std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+            return false;
+        case Line::Read:
+            break;
+    }
+    if (line[0] == '\0') {
+        std::fputs("Cancelled.\n", out);
+        return false;
+    }
+    return true;
+}
+
+bool askOpenPath(void* user, const FileFilter* filters, int count, char* path) {
+    std::FILE* out = output(user);
+    std::fputs("Open a file (", out);
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(out, "%s%s %s", i ? ", " : "", filters[i].label, filters[i].pattern);
+    }
+    std::fputs(")\n", out);
+    char line[LINE_BUFFER];
+    if (!readPath(input(user), out, line)) return false;
+    switch (checkOpenPath(line)) {
+        case OpenPathCheck::Ok:
+            std::memcpy(path, line, std::strlen(line) + 1);
+            return true;
+        case OpenPathCheck::TooLong:
+            std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+            return false;
+        case OpenPathCheck::Missing:
+            std::fprintf(out, "Cancelled: %s does not exist.\n", line);
+            return false;
+        case OpenPathCheck::Folder:
+            std::fprintf(out, "Cancelled: %s is a folder.\n", line);
+            return false;
+    }
+    return false;
+}
+
+bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* path) {
+    std::FILE* in = input(user);
+    std::FILE* out = output(user);
+    std::fprintf(out, "Save as (%s %s", filter.label, filter.pattern);
+    if (defaultext && *defaultext) std::fprintf(out, ", default extension .%s", defaultext);
+    std::fputs(")\n", out);
+    char line[LINE_BUFFER];
+    if (!readPath(in, out, line)) return false;
+    char final[PATH_BUFFER];
+    if (!completeSavePath(line, defaultext, final)) {
+        std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+        return false;
+    }
+    if (isFolder(final)) {
+        std::fprintf(out, "Cancelled: %s is a folder.\n", final);
+        return false;
+    }
+    if (pathExists(final)) {
+        std::fprintf(out, "%s already exists. Replace it? [y/N] ", final);
+        std::fflush(out);
+        char answer[LINE_BUFFER];
+        if (readLine(in, answer) != Line::Read || (answer[0] != 'y' && answer[0] != 'Y')) {
+            std::fputs("Cancelled.\n", out);
+            return false;
+        }
+    }
+    std::memcpy(path, final, std::strlen(final) + 1);
+    return true;
+}
+
+void showError(void* user, const char* text, const char* title) {
+    std::FILE* out = output(user);
+    std::fprintf(out, "%s: %s\n", title, text);
+    std::fflush(out);
+}
+
+}  // namespace
+
+DialogService consoleDialogs(ConsoleStreams* streams) {
+    return DialogService{askOpenPath, askSavePath, showError, streams};
+}
+
+}  // namespace lg

@@ -1,0 +1,25 @@
+// The file dialogs and error box as prompts on a console, for runs without a display and
+// for scripted tests of the editor.
+#pragma once
+
+#include <cstdio>
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// Where the prompts read and write; a null stream stands for stdin or stderr.
+struct ConsoleStreams {
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+};
+
+// askOpenPath and askSavePath print the dialog's purpose and filters on `out` and read one
+// path line from `in`; an empty line or the end of input cancels. One attempt per dialog, so
+// scripted input stays in step: a path that is too long, missing (open) or a folder is
+// reported on `out` and cancels. Save appends the default extension to a name typed without
+// one and, when that final path exists, reads a y/n line; anything but y cancels.
+// showError prints "title: text" on `out`. `streams` (may be null) must outlive the service.
+DialogService consoleDialogs(ConsoleStreams* streams = nullptr);
+
+}  // namespace lg

@@ -1,0 +1,228 @@
+#include "platform/dialogs_gtk.h"
+
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "commands/dialog_paths.h"
+#include "platform/dialogs_console.h"
+
+namespace lg {
+namespace {
+
+enum class Toolkit { Untried, Ready, Unavailable };
+Toolkit toolkit = Toolkit::Untried;
+
+// The folder the next file dialog opens in: the last one a path was chosen from.
+std::string lastFolder;
+
+void dropOwnerlessNotice(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+    // Our dialogs have no owner window on purpose; GTK would say so on every one.
+    if (g_str_has_prefix(message, "GtkDialog mapped without a transient parent")) return;
+    g_log_default_handler(domain, level, message, data);
+}
+
+bool toolkitReady() {
+    if (toolkit == Toolkit::Untried) {
+        toolkit = gtk_init_check(nullptr, nullptr) ? Toolkit::Ready : Toolkit::Unavailable;
+        // GTK adopts the user's locale; numbers in our files keep the C form.
+        std::setlocale(LC_NUMERIC, "C");
+        if (toolkit == Toolkit::Ready) {
+            g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, dropOwnerlessNotice, nullptr);
+        }
+    }
+    return toolkit == Toolkit::Ready;
+}
+
+// Lets GTK unmap a destroyed dialog now: the editor's loop does not run GTK's.
+void closeDialog(GtkWidget* dialog) {
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+// Filter patterns are written as on other desktops: "*.*" means every file, ";" separates
+// patterns, and case does not matter (GTK 3 globs are case-sensitive here).
+void addPatterns(GtkFileFilter* filter, const char* patterns) {
+    const char* start = patterns;
+    for (const char* p = patterns;; ++p) {
+        if (*p != ';' && *p != '\0') continue;
+        const std::string piece(start, p);
+        if (piece == "*.*") {
+            gtk_file_filter_add_pattern(filter, "*");
+        } else if (!piece.empty()) {
+            std::string glob;
+            for (char c : piece) {
+                if (g_ascii_isalpha(c)) {
+                    glob += '[';
+                    glob += g_ascii_tolower(c);
+                    glob += g_ascii_toupper(c);
+                    glob += ']';
+                } else {
+                    glob += c;
+                }
+            }
+            gtk_file_filter_add_pattern(filter, glob.c_str());
+        }
+        if (*p == '\0') break;
+        start = p + 1;
+    }
+}
+
+void addFilter(GtkFileChooser* chooser, FileFilter filter, bool select) {
+    GtkFileFilter* gtkFilter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtkFilter, filter.label);
+    addPatterns(gtkFilter, filter.pattern);
+    gtk_file_chooser_add_filter(chooser, gtkFilter);
+    if (select) gtk_file_chooser_set_filter(chooser, gtkFilter);
+}
+
+GtkWidget* newChooser(const char* title, GtkFileChooserAction action, const char* accept) {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    accept, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    if (lastFolder.empty()) {
+        gchar* here = g_get_current_dir();
+        gtk_file_chooser_set_current_folder(chooser, here);
+        g_free(here);
+    } else {
+        gtk_file_chooser_set_current_folder(chooser, lastFolder.c_str());
+    }
+    return dialog;
+}
+
+// A chosen path goes back to the caller and its folder is remembered.
+void accept(const char* chosen, char* path) {
+    std::memcpy(path, chosen, std::strlen(chosen) + 1);
+    gchar* folder = g_path_get_dirname(chosen);
+    lastFolder = folder;
+    g_free(folder);
+}
+
+// A path as the user reads it, in quotes.
+std::string quoted(const char* path) {
+    gchar* shown = g_filename_display_name(path);
+    std::string text = std::string("“") + shown + "”";
+    g_free(shown);
+    return text;
+}
+
+GtkWidget* newBox(GtkWidget* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
+    return gtk_message_dialog_new(GTK_WINDOW(parent), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                  buttons, "%s", text.c_str());
+}
+
+int runBox(GtkWidget* box) {
+    const int response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    return response;
+}
+
+void refuse(GtkWidget* parent, const std::string& text) { runBox(newBox(parent, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, text)); }
+
+bool confirmReplace(GtkWidget* parent, const char* path) {
+    GtkWidget* box = newBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                            "A file named " + quoted(path) + " already exists. Do you want to replace it?");
+    gtk_window_set_title(GTK_WINDOW(box), "Confirm Save As");
+    gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
+    // Keeping the old file is the safe answer to a stray Return.
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+    return runBox(box) == GTK_RESPONSE_ACCEPT;
+}
+
+constexpr const char* TOO_LONG = "The path is longer than 1023 characters.";
+
+bool askOpenPath(void*, const FileFilter* filters, int count, char* path) {
+    if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path);
+    GtkWidget* dialog = newChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    for (int i = 0; i < count; ++i) addFilter(chooser, filters[i], i == 0);
+
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (!name) continue;
+        switch (checkOpenPath(name)) {
+            case OpenPathCheck::Ok:
+                accept(name, path);
+                chosen = true;
+                break;
+            case OpenPathCheck::TooLong:
+                refuse(dialog, TOO_LONG);
+                break;
+            case OpenPathCheck::Missing:
+                refuse(dialog, quoted(name) + " does not exist.");
+                break;
+            case OpenPathCheck::Folder:
+                refuse(dialog, quoted(name) + " is a folder.");
+                break;
+        }
+        g_free(name);
+    }
+    closeDialog(dialog);
+    return chosen;
+}
+
+bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
+    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, path);
+    GtkWidget* dialog = newChooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    // GTK would ask about the name as typed; the question belongs to the name after the
+    // default extension is appended, so it is asked below.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+    addFilter(chooser, filter, true);
+
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (!name) continue;
+        char final[PATH_BUFFER];
+        if (!completeSavePath(name, defaultext, final)) {
+            refuse(dialog, TOO_LONG);
+        } else if (isFolder(final)) {
+            refuse(dialog, quoted(final) + " is a folder.");
+        } else if (!pathExists(final) || confirmReplace(dialog, final)) {
+            accept(final, path);
+            chosen = true;
+        }
+        g_free(name);
+    }
+    closeDialog(dialog);
+    return chosen;
+}
+
+void showError(void*, const char* text, const char* title) {
+    if (!toolkitReady()) return consoleDialogs().showError(nullptr, text, title);
+    // GTK shows nothing of a text that is not UTF-8 (a path may not be).
+    gchar* shownText = g_utf8_make_valid(text, -1);
+    gchar* shownTitle = g_utf8_make_valid(title, -1);
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", shownText);
+    gtk_window_set_title(GTK_WINDOW(box), shownTitle);
+    // GTK 3 message boxes show no icon of their own any more; an error box needs its one.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    gtk_widget_show(icon);
+    g_free(shownText);
+    g_free(shownTitle);
+    gtk_dialog_run(GTK_DIALOG(box));
+    closeDialog(box);
+}
+
+}  // namespace
+
+DialogService gtkDialogs() { return DialogService{askOpenPath, askSavePath, showError, nullptr}; }
+
+DialogService platformDialogs() {
+    const char* choice = std::getenv("LUMAGRID_DIALOGS");
+    if (choice && std::strcmp(choice, "console") == 0) return consoleDialogs();
+    return gtkDialogs();
+}
+
+}  // namespace lg

@@ -1,0 +1,20 @@
+// The file dialogs and error box of the desktop, through GTK 3.
+#pragma once
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// Native modal dialogs with no owner window, GTK being started on first use. Open ("Open"):
+// the filters in order, the first selected, existing files only. Save ("Save As"): the
+// filter, the default extension appended to a name typed without one, and a confirmation
+// before the final path is replaced. Both refuse paths over PATH_BUFFER - 1 characters.
+// The error box has the error icon, one OK button and the given title. When GTK cannot
+// open a display, every call falls back to the console prompts on stdin and stderr.
+DialogService gtkDialogs();
+
+// The dialogs the editor uses: the console prompts when LUMAGRID_DIALOGS=console is set in
+// the environment, else gtkDialogs().
+DialogService platformDialogs();
+
+}  // namespace lg

@@ -1,0 +1,144 @@
+// Shared pieces of the file tests: fake dialogs and picture decoder, and a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/startup.h"
+#include "test_app.h"
+
+namespace lgtest {
+
+// A core instance that also stands for its state, with the dots of any page at hand.
+struct App : TestApp {
+    using TestApp::TestApp;
+    operator lg::Lumagrid&() { return app; }
+    uint8_t* dots(int32_t p) { return app.store.pages[p].dots; }
+};
+
+// Dialogs that answer with preset paths and record what they were asked and shown.
+struct FakeDialogs {
+    std::string openPath;  // empty: cancel
+    std::string savePath;  // empty: cancel
+    std::vector<std::pair<std::string, std::string>> labelsAndPatterns;
+    std::string defaultext;
+    std::vector<std::pair<std::string, std::string>> errors;  // (title, text)
+
+    void attach(lg::Lumagrid& app) {
+        app.dialogs.user = this;
+        app.dialogs.askOpenPath = [](void* user, const lg::FileFilter* filters, int count, char* path) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->labelsAndPatterns.clear();
+            for (int i = 0; i < count; ++i) self->labelsAndPatterns.emplace_back(filters[i].label, filters[i].pattern);
+            return self->answer(self->openPath, path);
+        };
+        app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char* path) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->labelsAndPatterns = {{filter.label, filter.pattern}};
+            self->defaultext = ext ? ext : "";
+            return self->answer(self->savePath, path);
+        };
+        app.dialogs.showError = [](void* user, const char* text, const char* title) {
+            static_cast<FakeDialogs*>(user)->errors.emplace_back(title, text);
+        };
+    }
+    bool answer(const std::string& given, char* path) {
+        if (given.empty() || given.size() >= lg::PATH_BUFFER) return false;
+        std::memcpy(path, given.c_str(), given.size() + 1);
+        return true;
+    }
+};
+
+// A picture decoder over one picture held in memory (pixels 0x00BBGGRR).
+struct FakeDecoder {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    bool decodable = true;
+    std::vector<std::string> loaded;  // paths asked for
+    int live = 0;                     // pictures loaded and not yet released
+
+    void attach(lg::Lumagrid& app) {
+        app.picture.user = this;
+        app.picture.load = [](void* user, const char* path, lg::DecodedPicture* picture) {
+            auto* self = static_cast<FakeDecoder*>(user);
+            self->loaded.emplace_back(path);
+            if (!self->decodable) return false;
+            picture->width = self->width;
+            picture->height = self->height;
+            picture->handle = self;
+            self->live += 1;
+            return true;
+        };
+        app.picture.pixel = [](void* user, const lg::DecodedPicture*, int32_t x, int32_t y) {
+            auto* self = static_cast<FakeDecoder*>(user);
+            return self->pixels[size_t(y) * size_t(self->width) + size_t(x)];
+        };
+        app.picture.release = [](void* user, lg::DecodedPicture*) { static_cast<FakeDecoder*>(user)->live -= 1; };
+    }
+    void fill(int32_t w, int32_t h, uint32_t bgr) {
+        width = w;
+        height = h;
+        pixels.assign(size_t(w) * size_t(h), bgr);
+    }
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+struct ScratchDir {
+    std::filesystem::path path;
+    ScratchDir() {
+        std::string name = (std::filesystem::temp_directory_path() / "lumagrid-test-XXXXXX").string();
+        EXPECT_NE(mkdtemp(name.data()), nullptr);
+        path = name;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) all.push_back(entry.path().filename());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+};
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// A binary PPM ("P6 w h 255") as 0x00RRGGBB values; empty when it is none.
+inline std::vector<uint32_t> readPpm(const std::string& path, uint32_t& width, uint32_t& height) {
+    const std::string b = readAll(path);
+    unsigned w = 0, h = 0, maxval = 0;
+    int used = 0;
+    const std::string head = b.substr(0, 32);
+    if (std::sscanf(head.c_str(), "P6 %u %u %u%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return {};
+    width = w;
+    height = h;
+    std::vector<uint32_t> rgb;
+    for (size_t i = size_t(used) + 1; i + 2 < b.size(); i += 3)
+        rgb.push_back(uint32_t(uint8_t(b[i])) << 16 | uint32_t(uint8_t(b[i + 1])) << 8 | uint8_t(b[i + 2]));
+    return rgb;
+}
+
+inline std::string testData(const std::string& name) { return std::string(LUMAGRID_TEST_DATA) + "/" + name; }
+
+}  // namespace lgtest
