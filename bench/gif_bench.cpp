@@ -10,114 +10,30 @@
 #include <vector>
 
 #include "formats/gif.h"
+#include "gif_writer.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// ---- A plain GIF encoder for the test files --------------------------------------------------
-
-// Appends codes least significant bit first, each as wide as a decoder expects it.
-struct CodeWriter {
-    Bytes out;
-    uint64_t bits = 0;
-    uint32_t count = 0;
-    void put(uint32_t code, uint32_t width) {
-        bits |= uint64_t(code) << count;
-        count += width;
-        while (count >= 8) {
-            out.push_back(uint8_t(bits));
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    void flush() {
-        if (count > 0) out.push_back(uint8_t(bits));
-        bits = 0;
-        count = 0;
-    }
-};
-
-// Greedy LZW with a clear code whenever the table is full, like common encoders.
-Bytes encodeLzw(const uint8_t* pixels, size_t n, uint32_t m) {
-    const uint32_t clear = 1u << m, end = clear + 1;
-    std::vector<uint16_t> child(4096 * 256);  // (prefix, next index) -> code; 0: none
-    CodeWriter w;
-    uint32_t width = m + 1, nextfree = clear + 2;
-    w.put(clear, width);
-    uint32_t prefix = pixels[0];
-    for (size_t i = 1; i < n; ++i) {
-        const uint8_t c = pixels[i];
-        const uint32_t known = child[prefix * 256 + c];
-        if (known) {
-            prefix = known;
-            continue;
-        }
-        w.put(prefix, width);
-        if (nextfree < 4096) {
-            child[prefix * 256 + c] = uint16_t(nextfree);
-            // The decoder adds this entry one code later, and widens at 2^width.
-            if (nextfree++ == (1u << width) && width < 12) ++width;
-        } else {
-            w.put(clear, width);
-            std::fill(child.begin(), child.end(), 0);
-            width = m + 1;
-            nextfree = clear + 2;
-        }
-        prefix = c;
-    }
-    w.put(prefix, width);
-    if (nextfree < 4096 && nextfree++ == (1u << width) && width < 12) ++width;
-    w.put(end, width);
-    w.flush();
-    return w.out;
-}
-
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
+// A GIF with one 256-entry global table; frames are encoded as other encoders do.
 struct GifWriter {
     Bytes b;
-    GifWriter(uint32_t width, uint32_t height, const std::vector<uint32_t>& palette) {
-        b = {'G', 'I', 'F', '8', '9', 'a'};
-        put16(b, width);
-        put16(b, height);
-        b.insert(b.end(), {0xF7, 0, 0});  // 256-entry global table
-        for (size_t i = 0; i < 256; ++i) {
-            const uint32_t c = i < palette.size() ? palette[i] : 0;
-            b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-        }
+    GifWriter(uint32_t width, uint32_t height, std::vector<uint32_t> palette) {
+        palette.resize(256, 0);
+        b = lgtest::gifHeader(width, height, 0xF7, palette);
     }
     void frame(uint32_t width, uint32_t height, const Bytes& pixels, bool interlaced, int delay) {
-        if (delay >= 0) {
-            b.insert(b.end(), {0x21, 0xF9, 4, 0x04});
-            put16(b, uint32_t(delay));
-            b.insert(b.end(), {0, 0});
-        }
-        b.push_back(0x2C);
-        put16(b, 0);
-        put16(b, 0);
-        put16(b, width);
-        put16(b, height);
-        b.push_back(interlaced ? 0x40 : 0x00);
-        b.push_back(8);
+        if (delay >= 0) lgtest::gifControl(b, 0x04, uint32_t(delay), 0);
         Bytes ordered = pixels;
         if (interlaced) {
             ordered.clear();
-            const uint32_t passes[4][2] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
-            for (const auto& p : passes)
-                for (uint32_t y = p[0]; y < height; y += p[1])
+            for (const lg::RowPass& p : lg::INTERLACED_PASSES)
+                for (uint32_t y = p.first; y < height; y += p.step)
                     ordered.insert(ordered.end(), pixels.begin() + long(y * width), pixels.begin() + long((y + 1) * width));
         }
-        const Bytes data = encodeLzw(ordered.data(), ordered.size(), 8);
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - at);
-            b.push_back(uint8_t(n));
-            b.insert(b.end(), data.begin() + long(at), data.begin() + long(at + n));
-        }
-        b.push_back(0);
+        lgtest::gifImage(b, {.width = width, .height = height, .packed = uint8_t(interlaced ? 0x40 : 0x00),
+                             .pixels = ordered, .greedy = true});
     }
     Bytes finish() {
         b.push_back(0x3B);

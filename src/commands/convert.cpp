@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/dialog_paths.h"
+#include "commands/editor_options.h"
 #include "commands/export.h"
 #include "commands/import.h"
 #include "commands/readers.h"
@@ -374,7 +375,7 @@ int runConvert(int argc, const char* const* argv, const ConvertSources& sources,
         return 0;
     }
     if (o.version) {
-        std::fprintf(out, "%s %s\n", PROGRAM, LUMAGRID_VERSION);
+        std::fprintf(out, "%s %s\n", PROGRAM, programVersion());
         return 0;
     }
     o.settings.stencilcolor = o.stencil - 1;  // 0 wraps round and falls to colour 1 below

@@ -9,12 +9,18 @@
 
 namespace lg {
 
+// How a source of another size than the display is brought onto it: not at all (it is
+// refused), stretched to the display, scaled to fit inside with black bars, or scaled to
+// fill with its middle cut out.
+enum class FitMode { None, Stretch, Contain, Cover };
+
 struct Settings {
     int32_t xres = 128;            // dots across
     int32_t yres = 32;             // dots down
     uint32_t numcolors = 4;        // brightness levels, 1..256
     uint32_t darkestpercent = 20;  // brightness of index 0, 0..100
     uint32_t stencilcolor = 1;     // index that stencil mode marks as transparent
+    FitMode fit = FitMode::None;   // how loads fit sources of another size
 };
 
 struct EditorState {

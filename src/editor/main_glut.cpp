@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "commands/editor_options.h"
 #include "commands/key_map.h"
 #include "commands/startup.h"
 #include "core/lumagrid.h"
@@ -70,10 +71,29 @@ constexpr int MAX_WINDOW_SIDE = 32767;
 }  // namespace
 
 int main(int argc, char** argv) {
-    glutInit(&argc, argv);
+    // Our own options first: --help and --version must work without a display, which the
+    // window toolkit insists on.
+    lg::EditorOptions options = lg::parseEditorOptions(argc, argv);
+    if (!options.problem.empty()) {
+        std::fprintf(stderr, "lumagrid: %s\n", options.problem.c_str());
+        lg::printEditorUsage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        lg::printEditorUsage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("lumagrid %s\n", lg::programVersion());
+        return 0;
+    }
+    int restc = int(options.rest.size());
+    options.rest.push_back(nullptr);
+    glutInit(&restc, options.rest.data());
 
     std::string console;
-    const lg::Settings settings = lg::parseCommandLine(argc, argv, console);
+    lg::Settings settings = lg::parseCommandLine(restc, options.rest.data(), console);
+    settings.fit = options.fit;
     std::fputs(console.c_str(), stdout);
     std::fflush(stdout);
 

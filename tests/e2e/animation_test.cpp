@@ -10,6 +10,7 @@
 
 #include "commands/key_map.h"
 #include "harness.h"
+#include "scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -43,24 +44,7 @@ int titlePage(const std::string& title) {
     return at != std::string::npos && std::sscanf(title.c_str() + at, "(page:%d/", &page) == 1 ? page : 0;
 }
 
-// A folder for the files made at test time, removed with them.
-struct TempDir {
-    std::filesystem::path root;
-    TempDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "lumagrid-e2e-XXXXXX").string();
-        if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
-        root = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::string file(const std::string& name) const { return (root / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-        return file(name);
-    }
-};
+using TempDir = lgtest::ScratchDir;
 
 // From the current page, each following page in the window shows the model's.
 testing::AssertionResult pagesThroughTheEnd(Session& s) {

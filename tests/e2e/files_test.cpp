@@ -14,6 +14,7 @@
 
 #include "commands/key_map.h"
 #include "harness.h"
+#include "scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -56,22 +57,13 @@ std::string listed(const std::vector<std::string>& names) {
 
 // A fresh folder, removed with everything in it. The editor saves into editor/, the model
 // into model/ (see Session::mirror).
-struct Scratch {
-    std::filesystem::path root;
+struct Scratch : lgtest::ScratchDir {
     Scratch() {
-        std::string name = (std::filesystem::temp_directory_path() / "lumagrid-e2e-XXXXXX").string();
-        if (!mkdtemp(name.data())) ADD_FAILURE() << "mkdtemp failed";
-        root = name;
-        std::filesystem::create_directory(root / "editor");
-        std::filesystem::create_directory(root / "model");
+        std::filesystem::create_directory(path / "editor");
+        std::filesystem::create_directory(path / "model");
     }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::string file(const std::string& name) const { return (root / name).string(); }
-    std::string editor(const std::string& name = "") const { return (root / "editor" / name).string(); }
-    std::string model(const std::string& name = "") const { return (root / "model" / name).string(); }
+    std::string editor(const std::string& name = "") const { return (path / "editor" / name).string(); }
+    std::string model(const std::string& name = "") const { return (path / "model" / name).string(); }
     void mirrorIn(Session& s) const { s.mirror(editor(""), model("")); }
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/video_ffmpeg.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -60,13 +61,14 @@ uint32_t expectedPixel(const Clip& clip, int k, int x, int y) {
 
 class VideoSource : public ::testing::Test {
 protected:
+    // One folder for the clips of the whole suite, which several tests share.
     static void SetUpTestSuite() {
-        std::string tmpl = (fs::temp_directory_path() / "lumagrid-video-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) dir = tmpl;
+        scratch = new lgtest::ScratchDir;
+        dir = scratch->path.string();
     }
     static void TearDownTestSuite() {
-        std::error_code ignored;
-        if (!dir.empty()) fs::remove_all(dir, ignored);
+        delete scratch;
+        scratch = nullptr;
         dir.clear();
     }
     void SetUp() override {
@@ -106,11 +108,13 @@ protected:
         return source.open(source.user, path.c_str(), &handle, &info);
     }
 
+    static lgtest::ScratchDir* scratch;
     static std::string dir;
     lg::VideoFrameSource source = lg::ffmpegVideoSource();
     void* handle = nullptr;
     lg::VideoInfo info;
 };
+lgtest::ScratchDir* VideoSource::scratch = nullptr;
 std::string VideoSource::dir;
 
 // --- Exact pixels ------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Shared pieces of the file tests: fake dialogs and picture decoder, and a scratch folder.
+// Shared pieces of the file tests: fake dialogs and picture decoder, whole-file reads and writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/startup.h"
+#include "scratch_dir.h"
 #include "test_app.h"
 
 namespace lgtest {
@@ -90,27 +91,6 @@ struct FakeDecoder {
         width = w;
         height = h;
         pixels.assign(size_t(w) * size_t(h), bgr);
-    }
-};
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "lumagrid-test-XXXXXX").string();
-        EXPECT_NE(mkdtemp(name.data()), nullptr);
-        path = name;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& entry : std::filesystem::directory_iterator(path)) all.push_back(entry.path().filename());
-        std::sort(all.begin(), all.end());
-        return all;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file_test_support.h"
+#include "gif_writer.h"
 #include "formats/dmdf.h"
 #include "commands/export.h"
 #include "commands/import.h"
@@ -19,37 +20,9 @@ using lgtest::ScratchDir;
 using Bytes = std::string;
 
 // A GIF without colour tables (index i shows as grey i), every frame covering the screen.
-// Codes are 9 bits wide: a clear code before every 250 root codes keeps the table small.
 Bytes gif(int width, int height, const std::vector<std::vector<uint8_t>>& frames) {
-    auto put16 = [](Bytes& b, int v) { b += char(v & 0xFF), b += char(v >> 8); };
-    Bytes b = "GIF89a";
-    put16(b, width);
-    put16(b, height);
-    b += std::string{0x07 /* no global table, N 7 */, 0 /* background */, 0 /* aspect */};
-    for (const auto& pixels : frames) {
-        b += char(0x2C);
-        put16(b, 0), put16(b, 0), put16(b, width), put16(b, height);
-        b += std::string{0 /* no local table */, 8 /* m */};
-        std::vector<uint32_t> codes;
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            if (i % 250 == 0) codes.push_back(256);
-            codes.push_back(pixels[i]);
-        }
-        codes.push_back(257);
-        Bytes data;
-        for (size_t bit = 0; bit < codes.size() * 9; ++bit) {
-            if (bit % 8 == 0) data += char(0);
-            if (codes[bit / 9] >> (bit % 9) & 1) data.back() = char(data.back() | 1 << (bit % 8));
-        }
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - at);
-            b += char(n);
-            b += data.substr(at, n);
-        }
-        b += char(0);
-    }
-    b += char(0x3B);
-    return b;
+    const lgtest::GifBytes b = lgtest::greyGif(uint32_t(width), uint32_t(height), frames);
+    return Bytes(b.begin(), b.end());
 }
 
 // Frame k of a test animation: every dot grey 255 * k / frames, one bright dot moving along.

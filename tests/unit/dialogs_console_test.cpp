@@ -7,30 +7,19 @@
 
 #include "commands/dialog_paths.h"
 #include "platform/dialogs_console.h"
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh folder for the files a dialog looks at, removed with the test.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lumagrid-dialogs-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const {
-        const std::string full = path + "/" + name;
-        std::FILE* f = std::fopen(full.c_str(), "w");
-        if (!f) std::abort();
-        std::fclose(f);
-        return full;
-    }
+struct TempFolder : lgtest::ScratchDir {
+    // An empty file of that name.
+    std::string file(const std::string& name) const { return write(name, ""); }
     // `name` in this folder, written with "./" steps to exactly `length` characters.
     std::string padded(const std::string& name, size_t length) const {
-        std::string p = path + "/";
+        std::string p = path.string() + "/";
         while (p.size() + name.size() + 2 <= length) p += "./";
         if (p.size() + name.size() < length) p += "/";  // "//" names the same folder
         return p + name;
@@ -97,10 +86,10 @@ TEST(ConsoleDialogs, OpenCancelsWithoutAnExistingFileOfAtMost1023Characters) {
         const char* says;  // in the output, or nullptr
     };
     const Case cases[] = {
-        {"empty line", "\n" + folder.path + "/pic.png\n", nullptr},
+        {"empty line", "\n" + folder.path.string() + "/pic.png\n", nullptr},
         {"end of input", "", nullptr},
-        {"missing file", folder.path + "/nothing.png\n", "does not exist"},
-        {"folder", folder.path + "\n", "is a folder"},
+        {"missing file", folder.path.string() + "/nothing.png\n", "does not exist"},
+        {"folder", folder.path.string() + "\n", "is a folder"},
         {"1024 characters", folder.padded("pic.png", 1024) + "\n", "at most 1023 characters"},
         {"far too long", std::string(5000, 'x') + "\n", "at most 1023 characters"},
     };
@@ -117,7 +106,7 @@ TEST(ConsoleDialogs, OpenCancelsWithoutAnExistingFileOfAtMost1023Characters) {
 TEST(ConsoleDialogs, EachDialogReadsOneLineSoScriptedAnswersStayInStep) {
     TempFolder folder;
     const std::string file = folder.file("pic.png");
-    Console console(folder.path + "/nothing.png\n" + std::string(2000, 'x') + "\n" + file + "\n");
+    Console console(folder.path.string() + "/nothing.png\n" + std::string(2000, 'x') + "\n" + file + "\n");
     EXPECT_FALSE(console.open());
     EXPECT_FALSE(console.open());
     ASSERT_TRUE(console.open());
@@ -160,9 +149,9 @@ TEST(SavePath, TheFinalPathHoldsAtMost1023Characters) {
 
 TEST(ConsoleDialogs, SaveAppendsTheDefaultExtensionAndShowsTheFilter) {
     TempFolder folder;
-    Console console(folder.path + "/frame\n");
+    Console console(folder.path.string() + "/frame\n");
     ASSERT_TRUE(console.save());
-    EXPECT_EQ(folder.path + "/frame.pgm", console.path);
+    EXPECT_EQ(folder.path.string() + "/frame.pgm", console.path);
     EXPECT_NE(std::string::npos, console.output().find("PGM *.pgm, default extension .pgm"));
     EXPECT_EQ(std::string::npos, console.output().find("Replace"));
 }
@@ -178,26 +167,26 @@ TEST(ConsoleDialogs, SaveAsksBeforeReplacingTheFinalPath) {
         std::string path;
     };
     const Case cases[] = {
-        {folder.path + "/frame\ny\n", true, true, folder.path + "/frame.pgm"},
-        {folder.path + "/frame.pgm\nYes\n", true, true, folder.path + "/frame.pgm"},
-        {folder.path + "/frame\nn\n", false, true, "untouched"},
-        {folder.path + "/frame\n\n", false, true, "untouched"},
-        {folder.path + "/frame\n", false, true, "untouched"},  // end of input
-        {folder.path + "/plain\n", true, false, folder.path + "/plain.pgm"},
+        {folder.path.string() + "/frame\ny\n", true, true, folder.path.string() + "/frame.pgm"},
+        {folder.path.string() + "/frame.pgm\nYes\n", true, true, folder.path.string() + "/frame.pgm"},
+        {folder.path.string() + "/frame\nn\n", false, true, "untouched"},
+        {folder.path.string() + "/frame\n\n", false, true, "untouched"},
+        {folder.path.string() + "/frame\n", false, true, "untouched"},  // end of input
+        {folder.path.string() + "/plain\n", true, false, folder.path.string() + "/plain.pgm"},
     };
     for (const Case& c : cases) {
         Console console(c.input);
         EXPECT_EQ(c.saved, console.save()) << c.input;
         EXPECT_EQ(c.path, console.path) << c.input;
-        const std::string question = folder.path + "/frame.pgm already exists. Replace it?";
+        const std::string question = folder.path.string() + "/frame.pgm already exists. Replace it?";
         EXPECT_EQ(c.asked, console.output().find(question) != std::string::npos) << c.input << console.output();
     }
 }
 
 TEST(ConsoleDialogs, SaveCancelsForAFolderOrAPathTooLong) {
     TempFolder folder;
-    fs::create_directory(folder.path + "/pics.pgm");
-    const std::string inputs[] = {"\n", "", folder.path + "/pics\n", folder.path + "/" + std::string(1020 - folder.path.size(), 'a') + "\n"};
+    fs::create_directory(folder.path.string() + "/pics.pgm");
+    const std::string inputs[] = {"\n", "", folder.path.string() + "/pics\n", folder.path.string() + "/" + std::string(1020 - folder.path.string().size(), 'a') + "\n"};
     for (const std::string& input : inputs) {
         Console console(input);
         EXPECT_FALSE(console.save()) << input;

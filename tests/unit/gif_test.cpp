@@ -7,44 +7,14 @@
 
 #include "file_test_support.h"
 #include "formats/gif.h"
+#include "gif_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Codes = std::vector<uint32_t>;
-
-// Packs LZW codes least significant bit first, each as wide as the decoder expects it: the
-// width grows when the table reaches the next power of two, as it does in the decoder.
-Bytes packCodes(uint32_t m, const Codes& codes) {
-    const uint32_t clear = 1u << m;
-    uint32_t width = m + 1, nextfree = clear + 2;
-    bool hasprevious = false;
-    Bytes out;
-    uint64_t bitpos = 0;
-    for (uint32_t code : codes) {
-        for (uint32_t b = 0; b < width; ++b, ++bitpos) {
-            if (bitpos % 8 == 0) out.push_back(0);
-            if (code >> b & 1) out.back() |= uint8_t(1u << (bitpos % 8));
-        }
-        if (code == clear) {
-            width = m + 1;
-            nextfree = clear + 2;
-            hasprevious = false;
-        } else if (code != clear + 1) {
-            if (hasprevious && ++nextfree >= (1u << width) && width < 12) ++width;
-            hasprevious = true;
-        }
-    }
-    return out;
-}
-
-// The simplest valid stream: clear, every pixel as its own root code, end.
-Codes rootCodes(uint32_t m, const Bytes& pixels) {
-    Codes codes{1u << m};
-    codes.insert(codes.end(), pixels.begin(), pixels.end());
-    codes.push_back((1u << m) + 1);
-    return codes;
-}
+using Bytes = lgtest::GifBytes;
+using Codes = lgtest::LzwCodes;
+using lgtest::packCodes;
+using lgtest::rootCodes;
 
 struct Decoded {
     lg::LzwResult result;
@@ -188,54 +158,9 @@ TEST(LzwDecoder, KeepsOnlyTheTopLeftCorner) {
 
 // ---- Whole files -----------------------------------------------------------------------------
 
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-// Signature and logical screen descriptor, with a colour table when one is given.
-Bytes header(uint32_t width, uint32_t height, uint8_t packed, const std::vector<uint32_t>& table = {}) {
-    Bytes b{'G', 'I', 'F', '8', '9', 'a'};
-    put16(b, width);
-    put16(b, height);
-    b.insert(b.end(), {packed, 0 /* background */, 0 /* aspect */});
-    for (uint32_t c : table) b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    return b;
-}
-
-void control(Bytes& b, uint8_t packed, uint32_t delay, uint8_t transparent) {
-    b.insert(b.end(), {0x21, 0xF9, 4 /* block size */, packed});
-    put16(b, delay);
-    b.insert(b.end(), {transparent, 0 /* terminator */});
-}
-
-struct Image {
-    uint32_t left = 0, top = 0, width = 1, height = 1;
-    uint8_t packed = 0;
-    std::vector<uint32_t> localtable = {};
-    uint32_t m = 8;
-    Bytes pixels = {};  // encoded as root codes unless codes are given
-    Codes codes = {};
-    bool close = true;  // closing size byte 0
-};
-
-void image(Bytes& b, const Image& im) {
-    b.push_back(0x2C);
-    put16(b, im.left);
-    put16(b, im.top);
-    put16(b, im.width);
-    put16(b, im.height);
-    b.push_back(im.packed);
-    for (uint32_t c : im.localtable) b.insert(b.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    b.push_back(uint8_t(im.m));
-    const Bytes data = packCodes(im.m, im.codes.empty() ? rootCodes(im.m, im.pixels) : im.codes);
-    for (size_t at = 0; at < data.size(); at += 255) {
-        const size_t n = std::min<size_t>(255, data.size() - at);
-        b.push_back(uint8_t(n));
-        b.insert(b.end(), data.begin() + long(at), data.begin() + long(at + n));
-    }
-    if (im.close) b.push_back(0);
-}
+using lgtest::gifControl;
+using lgtest::gifHeader;
+using lgtest::gifImage;
 
 struct Composed {
     uint32_t framecount;
@@ -278,9 +203,9 @@ TEST(GifReader, SignatureNeedsOnlyGI) {
     };
     const Case cases[] = {{"GIF89a", R::Ok}, {"GIF87a", R::Ok}, {"GIzzzz", R::Ok}, {"GXF89a", R::NotGif}, {"gif89a", R::NotGif}};
     for (const Case& c : cases) {
-        Bytes b = header(2, 1, 0x80, {RED, GREEN});
+        Bytes b = gifHeader(2, 1, 0x80, {RED, GREEN});
         std::copy(c.signature, c.signature + 6, b.begin());
-        image(b, {.width = 2, .packed = 0, .m = 2, .pixels = {1, 0}});
+        gifImage(b, {.width = 2, .packed = 0, .m = 2, .pixels = {1, 0}});
         b.push_back(0x3B);
         lg::GifAnimation gif;
         EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif), c.result) << c.signature;
@@ -297,8 +222,8 @@ TEST(GifReader, SignatureNeedsOnlyGI) {
 }
 
 TEST(GifReader, RefusesAnUnexpectedScreenBeforeDecoding) {
-    Bytes b = header(4, 2, 0x80, {RED, GREEN});
-    image(b, {.width = 4, .height = 2, .m = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
+    Bytes b = gifHeader(4, 2, 0x80, {RED, GREEN});
+    gifImage(b, {.width = 4, .height = 2, .m = 2, .pixels = {0, 1, 0, 1, 1, 0, 1, 0}});
     lg::GifAnimation gif;
     const lg::GifScreen dmd{128, 32};
     EXPECT_EQ(lg::readGifMemory(b.data(), b.size(), gif, &dmd), lg::GifResult::OtherScreen);
@@ -312,15 +237,15 @@ TEST(GifReader, RefusesAnUnexpectedScreenBeforeDecoding) {
 }
 
 TEST(GifReader, GraphicControlExtensionAppliesToTheNextImageOnly) {
-    Bytes b = header(1, 1, 0x80, {RED, GREEN});
-    control(b, 0x01 | 1 << 2, 7, 1);  // transparent index 1, disposal 1, 70 ms
-    image(b, {.m = 2, .pixels = {0}});
-    image(b, {.m = 2, .pixels = {0}});
-    control(b, 0x00 | 2 << 2, 3, 1);  // bit 0 clear: index byte means nothing
-    image(b, {.m = 2, .pixels = {1}});
-    control(b, 0x01, 5, 0);
-    control(b, 0x00 | 3 << 2, 9, 0);  // replaces the one before
-    image(b, {.m = 2, .pixels = {1}});
+    Bytes b = gifHeader(1, 1, 0x80, {RED, GREEN});
+    gifControl(b, 0x01 | 1 << 2, 7, 1);  // transparent index 1, disposal 1, 70 ms
+    gifImage(b, {.m = 2, .pixels = {0}});
+    gifImage(b, {.m = 2, .pixels = {0}});
+    gifControl(b, 0x00 | 2 << 2, 3, 1);  // bit 0 clear: index byte means nothing
+    gifImage(b, {.m = 2, .pixels = {1}});
+    gifControl(b, 0x01, 5, 0);
+    gifControl(b, 0x00 | 3 << 2, 9, 0);  // replaces the one before
+    gifImage(b, {.m = 2, .pixels = {1}});
     b.push_back(0x3B);
     const Composed c = compose(b);
     ASSERT_EQ(c.framecount, 4u);
@@ -341,10 +266,10 @@ TEST(GifReader, GraphicControlExtensionAppliesToTheNextImageOnly) {
 // A transparent dot paints the marker without disposal and keeps what is below with any.
 TEST(GifReader, TransparentDotsWithAndWithoutDisposal) {
     for (uint8_t disposal = 0; disposal < 8; ++disposal) {
-        Bytes b = header(3, 1, 0x81, {RED, GREEN, BLUE, WHITE});
-        image(b, {.width = 3, .m = 2, .pixels = {0, 0, 0}});
-        control(b, uint8_t(0x01 | disposal << 2), 0, 2);
-        image(b, {.width = 3, .m = 2, .pixels = {2, 1, 3}});
+        Bytes b = gifHeader(3, 1, 0x81, {RED, GREEN, BLUE, WHITE});
+        gifImage(b, {.width = 3, .m = 2, .pixels = {0, 0, 0}});
+        gifControl(b, uint8_t(0x01 | disposal << 2), 0, 2);
+        gifImage(b, {.width = 3, .m = 2, .pixels = {2, 1, 3}});
         b.push_back(0x3B);
         const Composed c = compose(b);
         ASSERT_EQ(c.framecount, 2u);
@@ -361,25 +286,25 @@ TEST(GifReader, ColourTables) {
     };
     std::vector<Case> cases;
     {
-        Bytes b = header(3, 1, 0x07);  // no global table, N = 7
-        image(b, {.width = 3, .pixels = {200, 0, 255}});
+        Bytes b = gifHeader(3, 1, 0x07);  // no global table, N = 7
+        gifImage(b, {.width = 3, .pixels = {200, 0, 255}});
         cases.push_back({"grey ramp", b, {0xC8C8C8, 0x000000, 0xFFFFFF}});
     }
     {
-        Bytes b = header(2, 1, 0x00);  // no table and N = 0: still grey, the ramp has 256 entries
-        image(b, {.width = 2, .pixels = {200, 17}});
+        Bytes b = gifHeader(2, 1, 0x00);  // no table and N = 0: still grey, the ramp has 256 entries
+        gifImage(b, {.width = 2, .pixels = {200, 17}});
         cases.push_back({"grey ramp, N = 0", b, {0xC8C8C8, 0x111111}});
     }
     {
-        Bytes b = header(4, 1, 0x80, {RED, GREEN});  // 2 entries, indices 2 and 3 have none
-        image(b, {.width = 4, .m = 2, .pixels = {1, 2, 3, 0}});
+        Bytes b = gifHeader(4, 1, 0x80, {RED, GREEN});  // 2 entries, indices 2 and 3 have none
+        gifImage(b, {.width = 4, .m = 2, .pixels = {1, 2, 3, 0}});
         cases.push_back({"index beyond the global table", b, {GREEN, 0, 0, RED}});
     }
     {
-        Bytes b = header(4, 1, 0x80, {RED, GREEN});
-        image(b, {.width = 4, .packed = 0x81, .localtable = {BLUE, WHITE, 0x123456, 0x654321}, .m = 2,
+        Bytes b = gifHeader(4, 1, 0x80, {RED, GREEN});
+        gifImage(b, {.width = 4, .packed = 0x81, .localtable = {BLUE, WHITE, 0x123456, 0x654321}, .m = 2,
                   .pixels = {3, 2, 1, 0}});
-        image(b, {.left = 3, .m = 2, .pixels = {3}});  // back on the global table
+        gifImage(b, {.left = 3, .m = 2, .pixels = {3}});  // back on the global table
         cases.push_back({"local table, then the global one", b, {0x654321, 0x123456, WHITE, 0}});
     }
     for (const Case& c : cases) {
@@ -390,15 +315,15 @@ TEST(GifReader, ColourTables) {
 }
 
 TEST(GifReader, SkipsOtherExtensionsAndStrayBytes) {
-    Bytes b = header(2, 1, 0x80, {RED, GREEN});
+    Bytes b = gifHeader(2, 1, 0x80, {RED, GREEN});
     b.insert(b.end(), {0x00, 0x42});                                  // stray bytes
     b.insert(b.end(), {0x21, 0xFE, 3, 'h', 'i', '!', 0});            // comment
     b.insert(b.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
                        3, 1, 0, 0, 0});                              // application extension
-    image(b, {.width = 2, .m = 2, .pixels = {1, 0}});
+    gifImage(b, {.width = 2, .m = 2, .pixels = {1, 0}});
     b.insert(b.end(), {0x21, 0x01, 2, 0x2C, 0x3B, 0});  // plain text: its bytes look like blocks
     b.push_back(0x13);
-    image(b, {.width = 2, .m = 2, .pixels = {0, 1}});
+    gifImage(b, {.width = 2, .m = 2, .pixels = {0, 1}});
     b.push_back(0x3B);
     b.insert(b.end(), {0x2C, 0, 0});  // after the trailer: never read
     const Composed c = compose(b);
@@ -408,11 +333,11 @@ TEST(GifReader, SkipsOtherExtensionsAndStrayBytes) {
 }
 
 TEST(GifReader, DropsRejectedImagesAndGoesOn) {
-    Bytes b = header(2, 1, 0x80, {RED, GREEN});
-    image(b, {.width = 2, .m = 12, .codes = {4096, 1, 0, 4097}});  // code size above 11
-    image(b, {.width = 2, .m = 2, .codes = {4, 6}});                // past the table, no previous code
-    image(b, {.width = 0, .m = 2, .pixels = {}});                   // no pixels
-    image(b, {.width = 2, .m = 2, .pixels = {1, 1}});
+    Bytes b = gifHeader(2, 1, 0x80, {RED, GREEN});
+    gifImage(b, {.width = 2, .m = 12, .codes = {4096, 1, 0, 4097}});  // code size above 11
+    gifImage(b, {.width = 2, .m = 2, .codes = {4, 6}});                // past the table, no previous code
+    gifImage(b, {.width = 0, .m = 2, .pixels = {}});                   // no pixels
+    gifImage(b, {.width = 2, .m = 2, .pixels = {1, 1}});
     b.push_back(0x3B);
     const Composed c = compose(b);
     ASSERT_EQ(c.framecount, 1u);
@@ -421,18 +346,18 @@ TEST(GifReader, DropsRejectedImagesAndGoesOn) {
 
 // Pixels that an early end code or the end of the data leave undecoded are index 0.
 TEST(GifReader, ImagesCutShortKeepIndexZero) {
-    Bytes ended = header(3, 1, 0x80, {RED, GREEN});
-    image(ended, {.width = 3, .m = 2, .codes = {4, 1, 5}});
+    Bytes ended = gifHeader(3, 1, 0x80, {RED, GREEN});
+    gifImage(ended, {.width = 3, .m = 2, .codes = {4, 1, 5}});
     ended.push_back(0x3B);
 
-    Bytes cut = header(3, 1, 0x80, {RED, GREEN});
-    image(cut, {.width = 3, .m = 2, .codes = {4, 1}, .close = false});  // file ends in the data
+    Bytes cut = gifHeader(3, 1, 0x80, {RED, GREEN});
+    gifImage(cut, {.width = 3, .m = 2, .codes = {4, 1}, .close = false});  // file ends in the data
     Bytes overlong = cut;
     overlong[cut.size() - packCodes(2, {4, 1}).size() - 1] = 200;  // a sub-block larger than the file
 
-    Bytes notrailer = header(3, 1, 0x80, {RED, GREEN});
-    image(notrailer, {.width = 3, .m = 2, .pixels = {1, 1, 1}});
-    image(notrailer, {.width = 1, .m = 2, .pixels = {1}});
+    Bytes notrailer = gifHeader(3, 1, 0x80, {RED, GREEN});
+    gifImage(notrailer, {.width = 3, .m = 2, .pixels = {1, 1, 1}});
+    gifImage(notrailer, {.width = 1, .m = 2, .pixels = {1}});
 
     for (const Bytes* file : {&ended, &cut, &overlong}) {
         const Composed c = compose(*file, 0xABCDEF);
@@ -442,8 +367,8 @@ TEST(GifReader, ImagesCutShortKeepIndexZero) {
     EXPECT_EQ(compose(notrailer).framecount, 2u);
 
     // Interlaced: the two rows that arrive are rows 0 and 4.
-    Bytes interlaced = header(1, 5, 0x80, {RED, GREEN});
-    image(interlaced, {.width = 1, .height = 5, .packed = 0x40, .m = 2, .codes = {4, 1, 1, 5}});
+    Bytes interlaced = gifHeader(1, 5, 0x80, {RED, GREEN});
+    gifImage(interlaced, {.width = 1, .height = 5, .packed = 0x40, .m = 2, .codes = {4, 1, 1, 5}});
     const Composed c = compose(interlaced, 0xABCDEF);
     ASSERT_EQ(c.framecount, 1u);
     EXPECT_EQ(c.canvases[0], (std::vector<uint32_t>{GREEN, RED, RED, RED, GREEN}));
@@ -452,11 +377,11 @@ TEST(GifReader, ImagesCutShortKeepIndexZero) {
 // Frames are clipped at the screen's edges; nothing lands in the next row or past the end.
 TEST(GifReader, FramesAreClippedToTheScreen) {
     const uint32_t x = 0xABCDEF;
-    Bytes b = header(4, 3, 0x81, {RED, GREEN, BLUE, WHITE});
-    image(b, {.left = 2, .top = 1, .width = 3, .height = 3, .m = 2, .pixels = {1, 2, 3, 2, 3, 1, 3, 1, 2}});
-    image(b, {.left = 4, .top = 0, .width = 2, .height = 1, .m = 2, .pixels = {1, 1}});  // right of the screen
-    image(b, {.left = 0, .top = 3, .width = 1, .height = 1, .m = 2, .pixels = {1}});     // below it
-    image(b, {.left = 3, .top = 0, .width = 3, .height = 5, .packed = 0x40, .m = 2,       // interlaced
+    Bytes b = gifHeader(4, 3, 0x81, {RED, GREEN, BLUE, WHITE});
+    gifImage(b, {.left = 2, .top = 1, .width = 3, .height = 3, .m = 2, .pixels = {1, 2, 3, 2, 3, 1, 3, 1, 2}});
+    gifImage(b, {.left = 4, .top = 0, .width = 2, .height = 1, .m = 2, .pixels = {1, 1}});  // right of the screen
+    gifImage(b, {.left = 0, .top = 3, .width = 1, .height = 1, .m = 2, .pixels = {1}});     // below it
+    gifImage(b, {.left = 3, .top = 0, .width = 3, .height = 5, .packed = 0x40, .m = 2,       // interlaced
               .pixels = {1, 1, 1, 2, 2, 2, 3, 3, 3, 0, 0, 0, 1, 2, 3}});
     b.push_back(0x3B);
     const Composed c = compose(b, x);
@@ -474,9 +399,9 @@ TEST(GifReader, FramesAreClippedToTheScreen) {
 // A frame claiming 65535 x 65535 dots with a few bytes of data: kept, decoded as far as the
 // screen shows it, and nothing sized by its claim.
 TEST(GifReader, HugeFrameOnASmallScreen) {
-    Bytes b = header(3, 2, 0x80, {RED, GREEN});
-    image(b, {.width = 65535, .height = 65535, .m = 2, .pixels = {1, 0, 1, 1}});
-    image(b, {.width = 65535, .height = 65535, .packed = 0x40, .m = 2, .pixels = {1, 1, 1, 0}});
+    Bytes b = gifHeader(3, 2, 0x80, {RED, GREEN});
+    gifImage(b, {.width = 65535, .height = 65535, .m = 2, .pixels = {1, 0, 1, 1}});
+    gifImage(b, {.width = 65535, .height = 65535, .packed = 0x40, .m = 2, .pixels = {1, 1, 1, 0}});
     b.push_back(0x3B);
     const Composed c = compose(b, 0xABCDEF);
     ASSERT_EQ(c.framecount, 2u);
@@ -487,13 +412,13 @@ TEST(GifReader, HugeFrameOnASmallScreen) {
 // Every prefix of a valid file reads without fault, and a longer prefix never keeps fewer
 // frames than a shorter one.
 TEST(GifReader, EveryTruncationReadsSafely) {
-    Bytes b = header(3, 2, 0x81, {RED, GREEN, BLUE, WHITE});
+    Bytes b = gifHeader(3, 2, 0x81, {RED, GREEN, BLUE, WHITE});
     b.insert(b.end(), {0x21, 0xFE, 2, 'o', 'k', 0});
-    control(b, 0x05, 4, 3);
-    image(b, {.width = 3, .height = 2, .m = 2, .pixels = {0, 1, 2, 3, 2, 1}});
-    image(b, {.left = 1, .width = 2, .height = 2, .packed = 0xC0, .localtable = {WHITE, BLUE}, .m = 2,
+    gifControl(b, 0x05, 4, 3);
+    gifImage(b, {.width = 3, .height = 2, .m = 2, .pixels = {0, 1, 2, 3, 2, 1}});
+    gifImage(b, {.left = 1, .width = 2, .height = 2, .packed = 0xC0, .localtable = {WHITE, BLUE}, .m = 2,
               .codes = {4, 1, 0, 6, 5}});
-    image(b, {.width = 3, .height = 2, .m = 2, .pixels = {3, 3, 3, 3, 3, 3}});
+    gifImage(b, {.width = 3, .height = 2, .m = 2, .pixels = {3, 3, 3, 3, 3, 3}});
     b.push_back(0x3B);
     lgtest::ScratchDir dir;
     uint32_t previous = 0;
@@ -521,10 +446,10 @@ TEST(GifReader, FileCutShortWhileComposing) {
         }
         b.push_back(0);
     };
-    Bytes b = header(2, 1, 0x80, {RED, GREEN});
+    Bytes b = gifHeader(2, 1, 0x80, {RED, GREEN});
     comment(b);
-    image(b, {.width = 2, .packed = 0x80, .localtable = {BLUE, WHITE}, .m = 2, .pixels = {1, 0}});
-    image(b, {.width = 2, .m = 2, .pixels = {1, 1}});
+    gifImage(b, {.width = 2, .packed = 0x80, .localtable = {BLUE, WHITE}, .m = 2, .pixels = {1, 0}});
+    gifImage(b, {.width = 2, .m = 2, .pixels = {1, 1}});
     comment(b);
     b.push_back(0x3B);
     lgtest::ScratchDir dir;

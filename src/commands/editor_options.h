@@ -1,0 +1,41 @@
+// The editor's named options, read before the window toolkit starts: --help and --version
+// print without a display, and an unknown option is a usage error.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/lumagrid.h"
+
+namespace lg {
+
+struct EditorOptions {
+    FitMode fit = FitMode::None;
+    bool help = false;
+    bool version = false;
+    std::string problem;             // a usage error; empty when the line is fine
+    std::vector<char*> rest;         // argv[0] and every argument that is not an option of ours
+};
+
+// Takes the options ("--name VALUE", "--name=VALUE", "--flag"; "--" ends them) out of argv.
+// What remains goes to the window toolkit and then to the positional x y c b s.
+EditorOptions parseEditorOptions(int argc, char** argv);
+
+// The version both programs print for --version.
+const char* programVersion();
+
+// The usage: the command line, every option from the one table, the positional arguments.
+void printEditorUsage(std::FILE* to);
+
+// The words of --fit, for the converter's table and the file dialogs.
+struct FitWord {
+    const char* text;
+    FitMode mode;
+};
+constexpr FitWord FIT_WORDS[] = {
+    {"none", FitMode::None}, {"stretch", FitMode::Stretch}, {"contain", FitMode::Contain}, {"cover", FitMode::Cover}};
+// The mode a word names; false when it names none.
+bool fitModeFromWord(const char* text, FitMode& mode);
+
+}  // namespace lg
