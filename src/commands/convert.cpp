@@ -18,13 +18,14 @@
 #include "core/settings.h"
 #include "formats/byte_reader.h"
 #include "formats/dmdf.h"
+#include "formats/png.h"
 
 namespace lg {
 namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, First, Last, Quiet, Help, Version };
+enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, First, Last, Quiet, Help, Version };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
@@ -41,6 +42,11 @@ constexpr OptionSpec OPTIONS[] = {
     {"--stencil", "S", "stencil colour, counted from 1         (default 2)", Opt::Stencil},
     {"--load", "KIND", "picture | animation | txt   (default: by INPUT, below)", Opt::Load},
     {"--dither", "MODE", "none | ordered | stucki     (default none)", Opt::Dither},
+    {"--fit", "MODE",
+     "none | stretch | contain | cover   (default none: a source of another size\n"
+     "than the display is refused; contain keeps it whole with black bars, cover fills\n"
+     "the display and cuts the middle out)",
+     Opt::Fit},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png\n"
      "(default by OUTPUT's ending: .pgm pgm, .txt txt, .dmdf dmdf-frames, .png png)",
@@ -61,9 +67,11 @@ constexpr const char* USAGE_TAIL =
     "a plain PGM or a DMDF font sheet; animation: a GIF, a video or a full-page DMDF font, one\n"
     "page per frame; txt: a TXT picture), the pages are saved to OUTPUT with\n"
     "the save command of FORMAT as if OUTPUT had been typed into its save dialog. Several pages\n"
-    "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif and videos\n"
-    "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
-    "else picture.\n"
+    "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif, .webp,\n"
+    ".apng and videos animation; .png animation when it holds one, else picture; .dmdf\n"
+    "animation when its cells have the display's size, else picture; anything else picture.\n"
+    "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
+    "are fitted as --fit says (pictures turned upright first).\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
@@ -177,6 +185,7 @@ bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::str
             return true;
         case Opt::Load: return lookUp(LOAD_WORDS, value, o.load) || (problem = bad, false);
         case Opt::Dither: return lookUp(DITHER_WORDS, value, o.dither) || (problem = bad, false);
+        case Opt::Fit: return fitModeFromWord(value, o.settings.fit) || (problem = bad, false);
         case Opt::To: return lookUp(FORMAT_WORDS, value, o.format) || (problem = bad, false);
         case Opt::Scheme:
             if (!parsePair(value, ',', a, b) || a > 3 || b > 3) return problem = bad + " (two numbers 0 to 3)", false;
@@ -250,6 +259,15 @@ LoadKind loadKindOf(const Options& o) {
         case LoadOption::Auto: break;
     }
     const LoadKind kind = loadKindFor(o.input);
+    if (kind == LoadKind::ByPngFrames) {
+        ByteReader reader;
+        bool animated = false;
+        if (openByteReader(reader, o.input)) {
+            animated = pngHoldsAnimation(reader);
+            closeByteReader(reader);
+        }
+        return animated ? LoadKind::Animation : LoadKind::Picture;
+    }
     if (kind != LoadKind::ByFontCells) return kind;
     ByteReader reader;
     DmdfHeader header;
@@ -270,7 +288,7 @@ struct Run {
 
 void installDialogs(Lumagrid& app, Run& run) {
     app.dialogs.user = &run;
-    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path) {
+    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*) {
         const char* input = static_cast<Run*>(user)->options->input;
         if (std::strlen(input) > PATH_BUFFER - 1) return false;
         std::strcpy(path, input);
@@ -318,6 +336,8 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     installDialogs(app, run);
     app.picture = sources.picture;
     app.video = sources.video;
+    app.webp = sources.webp;
+    app.apng = sources.apng;
     if (isatty(fileno(err))) {
         app.progress.user = err;
         app.progress.frame = [](void* user, int32_t done, int32_t count) {

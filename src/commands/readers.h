@@ -8,10 +8,13 @@ namespace lg {
 // The readers of the picture keys (j k l) ...
 enum class PictureReader { FontSheet, Pgm, Decoder };
 // ... and of the animation keys (u i o).
-enum class AnimationReader { Gif, Font, Video };
+// Webp and Apng are the animation sources of those formats (a PNG is read as an APNG of
+// one frame when it holds no animation).
+enum class AnimationReader { Gif, Font, Video, Webp, Apng };
 // What the converter loads a file as when --load does not say. ByFontCells: a DMDF font is
-// an animation when its cells have the display's size, else a sheet.
-enum class LoadKind { Picture, Animation, Txt, ByFontCells };
+// an animation when its cells have the display's size, else a sheet. ByPngFrames: a PNG is
+// an animation when it holds one (an APNG), else a picture.
+enum class LoadKind { Picture, Animation, Txt, ByFontCells, ByPngFrames };
 
 struct ReaderEnding {
     const char* ending;
@@ -27,6 +30,9 @@ constexpr ReaderEnding READER_ENDINGS[] = {
     {"pgm", PictureReader::Pgm, AnimationReader::Video, LoadKind::Picture},
     {"txt", PictureReader::Decoder, AnimationReader::Video, LoadKind::Txt},
     {"gif", PictureReader::Decoder, AnimationReader::Gif, LoadKind::Animation},
+    {"webp", PictureReader::Decoder, AnimationReader::Webp, LoadKind::Animation},
+    {"apng", PictureReader::Decoder, AnimationReader::Apng, LoadKind::Animation},
+    {"png", PictureReader::Decoder, AnimationReader::Apng, LoadKind::ByPngFrames},
     {"avi", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
     {"divx", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
     {"mp4", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},

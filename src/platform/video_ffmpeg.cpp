@@ -19,17 +19,19 @@ namespace {
 // Far above any display, far below what would strain memory: 256 MiB of pixels per frame.
 constexpr int64_t MAX_PIXELS = int64_t(1) << 26;
 
-// Native-endian 32-bit 0x00RRGGBB; the padding byte is whatever swscale writes and is cleared
-// when the rows are copied out.
-constexpr AVPixelFormat OUTPUT_FORMAT = AV_PIX_FMT_0RGB32;
+// Native-endian 32-bit 0x00RRGGBB for videos, whose top byte is padding (whatever swscale
+// writes there), and 0xAARRGGBB for animated pictures, whose alpha counts.
+constexpr AVPixelFormat VIDEO_FORMAT = AV_PIX_FMT_0RGB32;
+constexpr AVPixelFormat ANIMATION_FORMAT = AV_PIX_FMT_RGB32;
 
 // Same size in and out, so RGB sources take swscale's unscaled shuffles (exact, no dither);
 // bilinear only matters for the chroma of YUV sources.
 constexpr int SCALER_FLAGS = SWS_BILINEAR;
 
-// One thread: frames of a display's size decode faster than threads can hand them over, and
-// the counting pass must see the very frames and failures that fetch will.
-constexpr int DECODER_THREADS = 1;
+// Frames up to this size decode on one thread: they decode faster than threads can hand them
+// over. Larger ones use FFmpeg's frame and slice threads on every core. The counting pass
+// uses the same threads as fetch, so it sees the very frames and failures that fetch will.
+constexpr int64_t ONE_THREAD_PIXELS = 640 * 480;
 
 // Decoder errors in a row without new input before the stream counts as ended; a decoder that
 // keeps failing must not spin forever.
@@ -43,6 +45,7 @@ struct Video {
     SwsContext* scaler = nullptr;
     uint8_t* rgb[4] = {};  // one converted frame, rows aligned for swscale
     int rgbstride[4] = {};
+    AVPixelFormat output = VIDEO_FORMAT;
     int stream = -1;
     int32_t width = 0;
     int32_t height = 0;
@@ -85,15 +88,19 @@ int firstVideoStream(const AVFormatContext* format) {
 }
 
 // A failed open with its reason: FFmpeg's words for an error code, or our own.
-VideoOpenResult refuse(VideoOpenResult result, char (&why)[sizeof VideoInfo::error], int code, const char* text) {
+template <typename Result>
+Result refuse(Result result, char (&why)[sizeof VideoInfo::error], int code, const char* text) {
     if (code < 0 && av_strerror(code, why, sizeof why) == 0) return result;
     std::snprintf(why, sizeof why, "%s", text);
     return result;
 }
 
 // Opens demuxer and decoder. counting: set up for the counting pass, which needs no pixels.
-VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why)[sizeof VideoInfo::error]) {
-    using R = VideoOpenResult;
+// A stream whose header gives frames of more than maxpixels is refused (TooLarge) before
+// anything is decoded.
+enum class Opened { Ok, NoStream, NoDecoder, TooLarge };
+Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, char (&why)[sizeof VideoInfo::error]) {
+    using R = Opened;
     // "file:" keeps a colon in the name from choosing a protocol, and the whitelist keeps a
     // playlist inside the file from reaching anything but local files.
     const std::string url = std::string("file:") + path;
@@ -102,13 +109,24 @@ VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why
     const int opened = avformat_open_input(&v.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return refuse(R::NoStream, why, opened, "not a media file");
+    // Reading the stream information may decode frames: a size the header states is
+    // checked before that.
+    if (const int early = firstVideoStream(v.format); early >= 0) {
+        const AVCodecParameters* par = v.format->streams[early]->codecpar;
+        v.width = par->width;
+        v.height = par->height;
+        if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
+    }
     if (const int found = avformat_find_stream_info(v.format, nullptr); found < 0)
         return refuse(R::NoStream, why, found, "its streams cannot be read");
     v.stream = firstVideoStream(v.format);
     if (v.stream < 0) return refuse(R::NoStream, why, 0, "it holds no video stream");
 
     const AVCodecParameters* par = v.format->streams[v.stream]->codecpar;
+    v.width = par->width;
+    v.height = par->height;
     if (par->width <= 0 || par->height <= 0) return refuse(R::NoDecoder, why, 0, "its frame size is unknown");
+    if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
     if (int64_t(par->width) * par->height > MAX_PIXELS) {
         std::snprintf(why, sizeof why, "its frames of %d x %d pixels are larger than %lld pixels", par->width,
                       par->height, static_cast<long long>(MAX_PIXELS));
@@ -126,22 +144,18 @@ VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why
     if (const int copied = avcodec_parameters_to_context(v.codec, par); copied < 0)
         return refuse(R::NoDecoder, why, copied, "its decoder cannot be set up");
     v.codec->max_pixels = MAX_PIXELS;  // also holds for frames whose size changes mid-stream
-    v.codec->thread_count = DECODER_THREADS;
+    const bool large = int64_t(par->width) * par->height > ONE_THREAD_PIXELS;
+    v.codec->thread_count = large ? 0 : 1;  // 0: one per core
+    v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // The counting pass needs frames to come out, not to look right: skipping the loop
     // filter is a cheap speed-up that leaves the number of frames alone.
     if (counting) v.codec->skip_loop_filter = AVDISCARD_ALL;
     if (const int started = avcodec_open2(v.codec, decoder, nullptr); started < 0)
         return refuse(R::NoDecoder, why, started, "its decoder cannot be opened");
 
-    v.width = par->width;
-    v.height = par->height;
     v.packet = av_packet_alloc();
     v.frame = av_frame_alloc();
     if (!v.packet || !v.frame) return refuse(R::NoDecoder, why, AVERROR(ENOMEM), "");
-    if (!counting) {
-        if (const int got = av_image_alloc(v.rgb, v.rgbstride, v.width, v.height, OUTPUT_FORMAT, 64); got < 0)
-            return refuse(R::NoDecoder, why, got, "no memory for its frames");
-    }
     // Packets of the other streams are not wanted at all.
     for (unsigned i = 0; i < v.format->nb_streams; ++i) {
         if (int(i) != v.stream) v.format->streams[i]->discard = AVDISCARD_ALL;
@@ -203,7 +217,7 @@ bool prepareScaler(Video& v, const AVFrame* f) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
     if (!desc) return false;
     v.scaler = sws_getCachedContext(v.scaler, v.width, v.height, AVPixelFormat(f->format), v.width, v.height,
-                                    OUTPUT_FORMAT, SCALER_FLAGS, nullptr, nullptr, nullptr);
+                                    v.output, SCALER_FLAGS, nullptr, nullptr, nullptr);
     if (!v.scaler) {
         v.scalerformat = AV_PIX_FMT_NONE;
         return false;
@@ -221,16 +235,12 @@ bool prepareScaler(Video& v, const AVFrame* f) {
     return true;
 }
 
-bool convert(Video& v, uint32_t* pixels) {
+// Converts the decoded frame in place of the one before; the buffer is had on first use.
+bool convert(Video& v) {
     const AVFrame* f = v.frame;
+    if (!v.rgb[0] && av_image_alloc(v.rgb, v.rgbstride, v.width, v.height, v.output, 64) < 0) return false;
     if (!prepareScaler(v, f)) return false;
-    if (sws_scale(v.scaler, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) != v.height) return false;
-    for (int32_t y = 0; y < v.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(v.rgb[0] + size_t(y) * size_t(v.rgbstride[0]));
-        uint32_t* out = pixels + size_t(y) * size_t(v.width);
-        for (int32_t x = 0; x < v.width; ++x) out[x] = row[x] & 0x00FFFFFF;
-    }
-    return true;
+    return sws_scale(v.scaler, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) == v.height;
 }
 
 // Frames the decoder yields, with failed slots counted like frames so that the count matches
@@ -241,6 +251,24 @@ int32_t countSlots(Video& v) {
     return count > INT32_MAX ? INT32_MAX : int32_t(count);
 }
 
+// Opens path and learns its length: the container's frame count where it records a
+// believable one, else the frames counted on a second instance, so this one stays at the
+// start without relying on seeking (Matroska, WebM and others keep no count, and a count that
+// the file's bytes cannot hold comes from a damaged header).
+Opened openCounted(Video& v, const char* path, int64_t maxpixels, int64_t& length, char (&why)[sizeof VideoInfo::error]) {
+    Opened result = openStream(v, path, false, maxpixels, why);
+    if (result != Opened::Ok) return result;
+    length = v.format->streams[v.stream]->nb_frames;
+    const int64_t bytes = avio_size(v.format->pb);
+    if (length <= 0 || (bytes >= 0 && length > bytes)) {
+        Video counter;
+        result = openStream(counter, path, true, maxpixels, why);
+        if (result == Opened::Ok) length = countSlots(counter);
+        closeStream(counter);
+    }
+    return result;
+}
+
 VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     *handle = nullptr;
     av_log_set_level(AV_LOG_QUIET);
@@ -248,26 +276,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     if (!path) return refuse(VideoOpenResult::NoStream, info->error, 0, "no path");
     auto* v = new (std::nothrow) Video;
     if (!v) return refuse(VideoOpenResult::NoStream, info->error, AVERROR(ENOMEM), "");
-
     int64_t length = 0;
-    VideoOpenResult result = openStream(*v, path, false, info->error);
-    if (result == VideoOpenResult::Ok) {
-        length = v->format->streams[v->stream]->nb_frames;
-        // Matroska, WebM and others keep no frame count, and a count that the file's bytes
-        // cannot hold comes from a damaged header: count the frames on a second instance,
-        // so this one stays at the start without relying on seeking.
-        const int64_t bytes = avio_size(v->format->pb);
-        if (length <= 0 || (bytes >= 0 && length > bytes)) {
-            Video counter;
-            result = openStream(counter, path, true, info->error);
-            if (result == VideoOpenResult::Ok) length = countSlots(counter);
-            closeStream(counter);
-        }
-    }
-    if (result != VideoOpenResult::Ok) {
+    const Opened result = openCounted(*v, path, MAX_PIXELS, length, info->error);
+    if (result != Opened::Ok) {
+        if (result == Opened::TooLarge)
+            std::snprintf(info->error, sizeof info->error, "its frames of %d x %d pixels are larger than %lld pixels",
+                          v->width, v->height, static_cast<long long>(MAX_PIXELS));
         closeStream(*v);
         delete v;
-        return result;
+        return result == Opened::NoStream ? VideoOpenResult::NoStream : VideoOpenResult::NoDecoder;
     }
     info->width = v->width;
     info->height = v->height;
@@ -276,15 +293,18 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     return VideoOpenResult::Ok;
 }
 
-VideoFetch fetch(void* handle, int32_t position, uint32_t* pixels) {
+VideoFetch fetch(void* handle, int32_t position, const uint32_t** pixels, size_t* stride) {
     auto* v = static_cast<Video*>(handle);
-    if (!v || !pixels || position < 0) return VideoFetch::Failed;
+    if (!v || !pixels || !stride || position < 0) return VideoFetch::Failed;
     for (;;) {
         const Slot slot = nextSlot(*v);
         if (slot == Slot::End) return VideoFetch::Ended;
         const int64_t at = v->cursor++;
         if (at < position) continue;  // decoded only to reach the position (position 0, say)
-        return slot == Slot::Frame && convert(*v, pixels) ? VideoFetch::Frame : VideoFetch::Failed;
+        if (slot != Slot::Frame || !convert(*v)) return VideoFetch::Failed;
+        *pixels = reinterpret_cast<const uint32_t*>(v->rgb[0]);
+        *stride = size_t(v->rgbstride[0]) / sizeof(uint32_t);
+        return VideoFetch::Frame;
     }
 }
 
@@ -295,7 +315,44 @@ void close(void* handle) {
     delete v;
 }
 
+// Animated pictures: every frame the decoder composes, from the first, alpha kept.
+AnimationOpen openAnimation(void*, const char* path, int64_t maxpixels, void** handle, AnimationInfo* info) {
+    *handle = nullptr;
+    av_log_set_level(AV_LOG_QUIET);
+    info->error[0] = '\0';
+    auto* v = new (std::nothrow) Video;
+    if (!v) return refuse(AnimationOpen::NotAnimation, info->error, AVERROR(ENOMEM), "");
+    v->output = ANIMATION_FORMAT;
+    int64_t length = 0;
+    const Opened result = openCounted(*v, path, maxpixels, length, info->error);
+    info->width = v->width;
+    info->height = v->height;
+    if (result != Opened::Ok) {
+        closeStream(*v);
+        delete v;
+        return result == Opened::TooLarge ? AnimationOpen::TooLarge : AnimationOpen::NotAnimation;
+    }
+    info->framecount = length > INT32_MAX ? INT32_MAX : int32_t(length);
+    *handle = v;
+    return AnimationOpen::Ok;
+}
+
+const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
+    auto* v = static_cast<Video*>(handle);
+    if (!v || nextSlot(*v) != Slot::Frame || !convert(*v)) return nullptr;
+    *stride = size_t(v->rgbstride[0]) / sizeof(uint32_t);
+    return reinterpret_cast<const uint32_t*>(v->rgb[0]);
+}
+
 }  // namespace
+
+AnimationSource ffmpegAnimationSource() {
+    AnimationSource source;
+    source.open = openAnimation;
+    source.next = nextAnimationFrame;
+    source.close = close;
+    return source;
+}
 
 VideoFrameSource ffmpegVideoSource() {
     VideoFrameSource source;

@@ -29,7 +29,7 @@ Asked askOpen(const lg::DialogService& dialogs, const std::string& typed) {
     testing::internal::CaptureStderr();
     const lg::FileFilter filters[] = {{"TXT", "*.txt"}};
     char path[lg::PATH_BUFFER] = {};
-    const bool chosen = dialogs.askOpenPath(dialogs.user, filters, 1, path);
+    const bool chosen = dialogs.askOpenPath(dialogs.user, filters, 1, path, nullptr);
     Asked asked{chosen ? path : "", testing::internal::GetCapturedStderr()};
     dup2(saved, STDIN_FILENO);
     close(saved);

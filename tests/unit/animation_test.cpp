@@ -227,6 +227,7 @@ struct FakeVideo {
     size_t next = 0;
     std::vector<int> asked;
     bool closed = false;
+    std::vector<uint32_t> pixels;  // the frame last fetched
 
     void attach(lg::Lumagrid& app) {
         app.video.user = this;
@@ -240,14 +241,17 @@ struct FakeVideo {
             *info = self->info;
             return lg::VideoOpenResult::Ok;
         };
-        app.video.fetch = [](void* handle, int32_t position, uint32_t* pixels) {
+        // The top byte is padding, as a decoder may leave it: set here, it must not count.
+        app.video.fetch = [](void* handle, int32_t position, const uint32_t** out, size_t* stride) {
             auto* self = static_cast<FakeVideo*>(handle);
             self->asked.push_back(position);
             if (self->next >= self->frames.size()) return lg::VideoFetch::Ended;
             const int grey = self->frames[self->next++];
             if (grey < 0) return lg::VideoFetch::Failed;
-            for (int i = 0; i < self->info.width * self->info.height; ++i) pixels[i] = uint32_t(grey) * 0x010101u;
-            pixels[0] = 0xFF0000;  // the top-left dot: pure red, luminance 68
+            self->pixels.assign(size_t(self->info.width) * size_t(self->info.height), 0xFF000000u | uint32_t(grey) * 0x010101u);
+            self->pixels[0] = 0xFFFF0000;  // the top-left dot: pure red, luminance 68
+            *out = self->pixels.data();
+            *stride = size_t(self->info.width);
             return lg::VideoFetch::Frame;
         };
         app.video.close = [](void* handle) { static_cast<FakeVideo*>(handle)->closed = true; };
