@@ -68,8 +68,9 @@ struct FakeDialogs {
 };
 
 // A picture decoder over one picture held in memory (pixels 0x00BBGGRR, stored as given:
-// it has no orientation to apply). Decoding at a reduced size halves each side (rounded up,
-// taking the top-left pixel of each 2 x 2 block) as often as needed when `reducible`.
+// it has no orientation to apply). A picture above the request's limit is refused, or, when
+// `reducible`, decoded at 1/2, 1/4 or 1/8 of its size (each side rounded up, the top-left
+// pixel of each block) as a JPEG decoder does.
 struct FakeDecoder {
     int32_t width = 0;
     int32_t height = 0;

@@ -104,6 +104,19 @@ TEST(AnimationImport, FilesThatAreNoGifSaySo) {
     }
 }
 
+// A 4 x 2 GIF onto 2 x 1 dots: each frame is composed on the GIF's own screen, then fitted
+// (each dot averages 2 x 2 pixels).
+TEST(AnimationImport, GifFramesAreComposedThenFitted) {
+    Fixture f(lgtest::settings(2, 1));
+    f.app->settings.fit = lg::FitMode::Stretch;
+    const std::vector<std::vector<uint8_t>> frames = {{0, 0, 200, 200, 0, 0, 200, 200}, {0, 0, 255, 255, 0, 0, 255, 255}};
+    lgtest::GifBytes bytes = lgtest::greyGif(4, 2, frames);
+    ASSERT_EQ(f.load("two.gif", Bytes(bytes.begin(), bytes.end())), lg::ImportResult::Loaded);
+    ASSERT_EQ(f.app->store.pagecount, 2);
+    EXPECT_EQ(f.app.page(0), (std::vector<uint8_t>{0, 2}));
+    EXPECT_EQ(f.app.page(1), (std::vector<uint8_t>{0, 3}));
+}
+
 TEST(AnimationImport, SourcesOfAnotherSizeAreRefusedWithTheBox) {
     const std::pair<std::string, Bytes> cases[] = {
         {"wide.gif", gif(9, 4, greyFrames(9, 4, 2))},

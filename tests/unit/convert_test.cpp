@@ -49,7 +49,7 @@ TEST(Convert, HelpListsEveryOption) {
     const Result r = convert({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
-    for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
+    for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE", "--fit MODE",
                                "--to FORMAT", "--stencil-mode", "--scheme D,C", "--first N", "--last M", "--quiet",
                                "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
@@ -70,6 +70,7 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"--colors", "a.txt", "b.pgm"}, "bad value for --colors: \"a.txt\""},
         {{"a.txt", "b.pgm", "--dither"}, "--dither needs a value MODE"},
         {{"--dither", "floyd", "a.txt", "b.pgm"}, "bad value for --dither: \"floyd\""},
+        {{"--fit", "fill", "a.txt", "b.pgm"}, "bad value for --fit: \"fill\""},
         {{"--to", "gif", "a.txt", "b.pgm"}, "bad value for --to: \"gif\""},
         {{"--quiet=yes", "a.txt", "b.pgm"}, "--quiet takes no value"},
         {{"--scheme", "4,0", "a.txt", "b.pgm"}, "bad value for --scheme: \"4,0\" (two numbers 0 to 3)"},
