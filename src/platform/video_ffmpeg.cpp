@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -32,6 +33,14 @@ constexpr int SCALER_FLAGS = SWS_BILINEAR;
 // over. Larger ones use FFmpeg's frame and slice threads on every core. The counting pass
 // uses the same threads as fetch, so it sees the very frames and failures that fetch will.
 constexpr int64_t ONE_THREAD_PIXELS = 640 * 480;
+
+// Threads for large frames: LUMAGRID_THREADS when it is a positive number (to leave cores to
+// others, or to compare), else 0, FFmpeg's word for one per core.
+int decoderThreads() {
+    const char* given = std::getenv("LUMAGRID_THREADS");
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : 0;
+}
 
 // Decoder errors in a row without new input before the stream counts as ended; a decoder that
 // keeps failing must not spin forever.
@@ -145,7 +154,7 @@ Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, 
         return refuse(R::NoDecoder, why, copied, "its decoder cannot be set up");
     v.codec->max_pixels = MAX_PIXELS;  // also holds for frames whose size changes mid-stream
     const bool large = int64_t(par->width) * par->height > ONE_THREAD_PIXELS;
-    v.codec->thread_count = large ? 0 : 1;  // 0: one per core
+    v.codec->thread_count = large ? decoderThreads() : 1;
     v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // The counting pass needs frames to come out, not to look right: skipping the loop
     // filter is a cheap speed-up that leaves the number of frames alone.

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A full-HD video fitted onto the display: a 60 s 1920 x 1080 H.264 clip at 30 frames/s
+# (made here by the ffmpeg tool) loaded by `lumagrid-convert --fit cover` into 128 x 32 pages
+# and written as one TXT picture, side by side with the ffmpeg tool doing the same job
+# (`ffmpeg -i CLIP -vf scale=128:72,crop=128:32 -f rawvideo -pix_fmt gray -`). Each is run
+# with its decoder on one thread and on every core (ours: LUMAGRID_THREADS=1, ffmpeg:
+# -threads 1). Wall and CPU (user + system) times are medians of RUNS runs of each whole
+# process; peak memory is the largest resident set seen. The machine's load is printed with
+# the table: on a shared machine the wall times follow it.
+# Usage: bench/fit_video_vs_ffmpeg.sh [BUILD_DIR] [RUNS] [SECONDS]   (defaults: build, 3, 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${2:-3}
+seconds=${3:-60}
+converter=$build/lumagrid-convert
+[[ -x $converter ]] || { echo "build $converter first" >&2; exit 2; }
+source bench/bench_common.sh
+source bench/video_side_by_side.sh
+
+clip=$work/hd.mp4
+echo "making a ${seconds} s 1920 x 1080 H.264 clip at 30 frames/s ..."
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t "$seconds" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p "$clip"
+frames=$((seconds * 30))
+
+ours() { "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt"; }
+ours  # warms the cache; every frame but the first becomes a page
+pages=$(($(grep -c '^$' "$work/out.txt") + 1))
+((pages == frames - 1)) || { echo "$pages pages, not $((frames - 1))" >&2; exit 1; }
+
+theirs=(ffmpeg -nostdin -loglevel error -i "$clip" -vf scale=128:72,crop=128:32 -f rawvideo -pix_fmt gray -y /dev/null)
+table_head
+table_row "one thread" "$(LUMAGRID_THREADS=1 summary "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt")" \
+  "$(summary "${theirs[0]}" -threads 1 "${theirs[@]:1}")"
+table_row "every core ($(nproc))" "$(summary "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt")" \
+  "$(summary "${theirs[@]}")"
