@@ -36,7 +36,7 @@ void BM_DotForDot(benchmark::State& s) { run(s, lg::FitMode::None, lg::PixelAlph
 
 BENCHMARK(BM_Cover)->Args({1920, 1080});
 BENCHMARK(BM_Contain)->Args({1920, 1080});
-BENCHMARK(BM_Stretch)->Args({1920, 1080});
+BENCHMARK(BM_Stretch)->Args({1920, 1080})->Args({640, 360});
 BENCHMARK(BM_StretchMarked)->Args({1920, 1080});
 BENCHMARK(BM_DotForDot)->Args({128, 32});
 

@@ -20,15 +20,15 @@ int main(int argc, char** argv) {
     int32_t failed = 0;
     int32_t position = 1;
     for (int32_t n = 0; n + 1 < info.length; ++n) {
-        const uint32_t* pixels = nullptr;
-        size_t stride = 0;
-        if (source.fetch(handle, position, &pixels, &stride) != lg::VideoFetch::Frame) {
+        if (source.fetch(handle, position) != lg::VideoFetch::Frame) {
             ++failed;
             continue;
         }
         ++position;
-        for (int32_t y = 0; y < info.height; ++y)
-            for (int32_t x = 0; x < info.width; ++x) checksum = checksum * 31 + (pixels[size_t(y) * stride + x] & 0xFFFFFF);
+        for (int32_t y = 0; y < info.height; ++y) {
+            const uint32_t* row = source.row(handle, y);
+            for (int32_t x = 0; x < info.width; ++x) checksum = checksum * 31 + (row[x] & 0xFFFFFF);
+        }
     }
     source.close(handle);
     std::printf("%dx%d, %d frames, %d failed, checksum %08x\n", info.width, info.height, info.length, failed,

@@ -155,10 +155,11 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char
     }
     const int32_t count = info.length > 1 ? info.length - 1 : 0;
     int32_t position = 1;
+    SourceRows rows;
+    rows.row = source.row;
+    rows.user = handle;
     importFrames(app, mode, count, grid, [&](int32_t n) {
-        const uint32_t* pixels = nullptr;
-        size_t stride = 0;
-        const VideoFetch fetched = source.fetch(handle, position, &pixels, &stride);
+        const VideoFetch fetched = source.fetch(handle, position);
         if (fetched != VideoFetch::Frame) {
             const std::string text =
                 fetched == VideoFetch::Ended
@@ -170,7 +171,7 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char
             return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
         }
         position += 1;
-        fitImage(fitter, app.palette, pixels, stride, grid);
+        fitRows(fitter, app.palette, rows, grid);
         return Frame::Ready;
     });
     releaseFrameFitter(fitter);

@@ -158,11 +158,12 @@ struct VideoFrameSource {
     // NoStream: no decodable video stream; NoDecoder: its decoder cannot be set up.
     VideoOpenResult (*open)(void* user, const char* path, void** handle, VideoInfo* info) =
         [](void*, const char*, void**, VideoInfo*) { return VideoOpenResult::NoStream; };
-    // Fetched in increasing positions from 1; a failed position may be asked again. A frame
-    // is left in the source: *pixels points at its first row, rows *stride pixels apart, valid
-    // until the next fetch or close.
-    VideoFetch (*fetch)(void* handle, int32_t position, const uint32_t** pixels, size_t* stride) =
-        [](void*, int32_t, const uint32_t**, size_t*) { return VideoFetch::Ended; };
+    // Fetched in increasing positions from 1; a failed position may be asked again. The frame
+    // stays in the source and is read with row.
+    VideoFetch (*fetch)(void* handle, int32_t position) = [](void*, int32_t) { return VideoFetch::Ended; };
+    // Row y of the frame last fetched, valid until the next call; rows are asked for in
+    // increasing order, so a source may convert them as they are asked for.
+    const uint32_t* (*row)(void* handle, int32_t y) = [](void*, int32_t) -> const uint32_t* { return nullptr; };
     void (*close)(void* handle) = [](void*) {};
     void* user = nullptr;
 };

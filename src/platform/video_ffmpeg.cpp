@@ -9,7 +9,9 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -42,18 +44,37 @@ int decoderThreads() {
     return n > 0 ? n : 0;
 }
 
+// YUV 4:2:0 frames (what nearly every video holds) are converted band by band as rows are
+// asked for: FFmpeg's converter takes each pair of rows on its own, so a band that starts on
+// an even row comes out exactly as the same rows of the whole frame would, and a band this
+// small stays in the processor's cache between conversion and use. Rows no one asks for (the
+// edges a cover fit cuts) are never converted.
+constexpr int BAND_ROWS = 16;
+
 // Decoder errors in a row without new input before the stream counts as ended; a decoder that
 // keeps failing must not spin forever.
 constexpr int MAX_STUCK = 64;
+
+// A converter and what it was last set up for.
+struct Scaler {
+    SwsContext* context = nullptr;
+    int format = AV_PIX_FMT_NONE;
+    int space = -1;
+    int range = -1;
+};
 
 struct Video {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    SwsContext* scaler = nullptr;
-    uint8_t* rgb[4] = {};  // one converted frame, rows aligned for swscale
+    Scaler whole;          // converts a frame at once
+    Scaler band;           // converts BAND_ROWS rows of a 4:2:0 frame
+    uint8_t* rgb[4] = {};  // one converted frame, or one band, rows aligned for swscale
     int rgbstride[4] = {};
+    int rgbrows = 0;       // rows rgb holds room for
+    bool banded = false;   // the frame last fetched is converted band by band
+    int32_t bandstart = -1;  // its first row in rgb; -1: nothing converted yet
     AVPixelFormat output = VIDEO_FORMAT;
     int stream = -1;
     int32_t width = 0;
@@ -61,19 +82,17 @@ struct Video {
     int64_t cursor = 0;      // position of the next slot the decoder yields
     bool flushed = false;    // the demuxer has ended and the decoder was told so
     int stuck = 0;
-    // What the scaler was last set up for.
-    int scalerformat = AV_PIX_FMT_NONE;
-    int scalerspace = -1;
-    int scalerrange = -1;
 };
 
 enum class Slot { Frame, Bad, End };
 
 void closeStream(Video& v) {
-    sws_freeContext(v.scaler);
-    v.scaler = nullptr;
-    v.scalerformat = AV_PIX_FMT_NONE;
+    sws_freeContext(v.whole.context);
+    sws_freeContext(v.band.context);
+    v.whole = Scaler{};
+    v.band = Scaler{};
     av_freep(&v.rgb[0]);
+    v.rgbrows = 0;
     av_frame_free(&v.frame);
     av_packet_free(&v.packet);
     avcodec_free_context(&v.codec);
@@ -217,39 +236,68 @@ bool isJpegRange(int format) {
     }
 }
 
-// Points the scaler at the frame's format, and for YUV at its colour matrix and range
-// where the file states them.
-bool prepareScaler(Video& v, const AVFrame* f) {
-    if (v.scaler && f->format == v.scalerformat && f->colorspace == v.scalerspace && f->color_range == v.scalerrange) {
-        return true;
-    }
+// Points a converter of `rows` rows at the frame's format, and for YUV at its colour matrix
+// and range where the file states them.
+bool prepareScaler(Scaler& c, const Video& v, const AVFrame* f, int rows) {
+    if (c.context && f->format == c.format && f->colorspace == c.space && f->color_range == c.range) return true;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
     if (!desc) return false;
-    v.scaler = sws_getCachedContext(v.scaler, v.width, v.height, AVPixelFormat(f->format), v.width, v.height,
-                                    v.output, SCALER_FLAGS, nullptr, nullptr, nullptr);
-    if (!v.scaler) {
-        v.scalerformat = AV_PIX_FMT_NONE;
+    c.context = sws_getCachedContext(c.context, v.width, rows, AVPixelFormat(f->format), v.width, rows, v.output,
+                                     SCALER_FLAGS, nullptr, nullptr, nullptr);
+    if (!c.context) {
+        c.format = AV_PIX_FMT_NONE;
         return false;
     }
     const bool yuv = desc->nb_components >= 3 && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
     const bool stated = f->colorspace != AVCOL_SPC_UNSPECIFIED || f->color_range == AVCOL_RANGE_JPEG;
     if (yuv && stated) {
         const int fullrange = f->color_range == AVCOL_RANGE_JPEG || isJpegRange(f->format);
-        sws_setColorspaceDetails(v.scaler, sws_getCoefficients(f->colorspace), fullrange,
+        sws_setColorspaceDetails(c.context, sws_getCoefficients(f->colorspace), fullrange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-    v.scalerformat = f->format;
-    v.scalerspace = f->colorspace;
-    v.scalerrange = f->color_range;
+    c.format = f->format;
+    c.space = f->colorspace;
+    c.range = f->color_range;
     return true;
 }
 
-// Converts the decoded frame in place of the one before; the buffer is had on first use.
-bool convert(Video& v) {
+bool ensureRows(Video& v, int rows) {
+    if (v.rgbrows >= rows) return true;
+    av_freep(&v.rgb[0]);
+    v.rgbrows = 0;
+    if (av_image_alloc(v.rgb, v.rgbstride, v.width, rows, v.output, 64) < 0) return false;
+    v.rgbrows = rows;
+    return true;
+}
+
+// Readies the frame just decoded for reading: banded for 4:2:0 video frames of an even
+// height, else converted whole at once.
+bool startFrame(Video& v) {
     const AVFrame* f = v.frame;
-    if (!v.rgb[0] && av_image_alloc(v.rgb, v.rgbstride, v.width, v.height, v.output, 64) < 0) return false;
-    if (!prepareScaler(v, f)) return false;
-    return sws_scale(v.scaler, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) == v.height;
+    v.banded = v.output == VIDEO_FORMAT && (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P) &&
+               v.height % 2 == 0 && v.height >= 2 * BAND_ROWS;
+    v.bandstart = -1;
+    if (v.banded) return ensureRows(v, BAND_ROWS) && prepareScaler(v.band, v, f, BAND_ROWS);
+    return ensureRows(v, v.height) && prepareScaler(v.whole, v, f, v.height) &&
+           sws_scale(v.whole.context, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) == v.height;
+}
+
+// Row y of the frame, converting the band that holds it first when it is banded. Bands start
+// on even rows; the last one ends at the bottom, overlapping the one before.
+const uint32_t* frameRow(Video& v, int32_t y) {
+    if (y < 0 || y >= v.height) y = y < 0 ? 0 : v.height - 1;
+    if (v.banded && (v.bandstart < 0 || y < v.bandstart || y >= v.bandstart + BAND_ROWS)) {
+        const int start = std::min(y & ~1, v.height - BAND_ROWS);
+        const AVFrame* f = v.frame;
+        const uint8_t* planes[4] = {f->data[0] + ptrdiff_t(start) * f->linesize[0],
+                                    f->data[1] + ptrdiff_t(start / 2) * f->linesize[1],
+                                    f->data[2] + ptrdiff_t(start / 2) * f->linesize[2], nullptr};
+        if (sws_scale(v.band.context, planes, f->linesize, 0, BAND_ROWS, v.rgb, v.rgbstride) != BAND_ROWS)
+            std::memset(v.rgb[0], 0, size_t(v.rgbstride[0]) * BAND_ROWS);
+        v.bandstart = start;
+    }
+    const int32_t at = v.banded ? y - v.bandstart : y;
+    return reinterpret_cast<const uint32_t*>(v.rgb[0] + ptrdiff_t(at) * v.rgbstride[0]);
 }
 
 // Frames the decoder yields, with failed slots counted like frames so that the count matches
@@ -302,18 +350,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     return VideoOpenResult::Ok;
 }
 
-VideoFetch fetch(void* handle, int32_t position, const uint32_t** pixels, size_t* stride) {
+VideoFetch fetch(void* handle, int32_t position) {
     auto* v = static_cast<Video*>(handle);
-    if (!v || !pixels || !stride || position < 0) return VideoFetch::Failed;
+    if (!v || position < 0) return VideoFetch::Failed;
     for (;;) {
         const Slot slot = nextSlot(*v);
         if (slot == Slot::End) return VideoFetch::Ended;
         const int64_t at = v->cursor++;
         if (at < position) continue;  // decoded only to reach the position (position 0, say)
-        if (slot != Slot::Frame || !convert(*v)) return VideoFetch::Failed;
-        *pixels = reinterpret_cast<const uint32_t*>(v->rgb[0]);
-        *stride = size_t(v->rgbstride[0]) / sizeof(uint32_t);
-        return VideoFetch::Frame;
+        return slot == Slot::Frame && startFrame(*v) ? VideoFetch::Frame : VideoFetch::Failed;
     }
 }
 
@@ -346,9 +391,11 @@ AnimationOpen openAnimation(void*, const char* path, int64_t maxpixels, void** h
     return AnimationOpen::Ok;
 }
 
+const uint32_t* row(void* handle, int32_t y) { return frameRow(*static_cast<Video*>(handle), y); }
+
 const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
     auto* v = static_cast<Video*>(handle);
-    if (!v || nextSlot(*v) != Slot::Frame || !convert(*v)) return nullptr;
+    if (!v || nextSlot(*v) != Slot::Frame || !startFrame(*v)) return nullptr;
     *stride = size_t(v->rgbstride[0]) / sizeof(uint32_t);
     return reinterpret_cast<const uint32_t*>(v->rgb[0]);
 }
@@ -367,6 +414,7 @@ VideoFrameSource ffmpegVideoSource() {
     VideoFrameSource source;
     source.open = open;
     source.fetch = fetch;
+    source.row = row;
     source.close = close;
     return source;
 }

@@ -62,13 +62,12 @@ uint32_t expectedPixel(const Clip& clip, int k, int x, int y) {
 // byte cleared.
 lg::VideoFetch fetchCopy(const lg::VideoFrameSource& source, void* handle, const lg::VideoInfo& info, int32_t position,
                          std::vector<uint32_t>& pixels) {
-    const uint32_t* frame = nullptr;
-    size_t stride = 0;
-    const lg::VideoFetch fetched = source.fetch(handle, position, &frame, &stride);
+    const lg::VideoFetch fetched = source.fetch(handle, position);
     if (fetched != lg::VideoFetch::Frame) return fetched;
-    for (int32_t y = 0; y < info.height; ++y)
-        for (int32_t x = 0; x < info.width; ++x)
-            pixels[size_t(y) * size_t(info.width) + size_t(x)] = frame[size_t(y) * stride + size_t(x)] & 0xFFFFFF;
+    for (int32_t y = 0; y < info.height; ++y) {
+        const uint32_t* row = source.row(handle, y);
+        for (int32_t x = 0; x < info.width; ++x) pixels[size_t(y) * size_t(info.width) + size_t(x)] = row[x] & 0xFFFFFF;
+    }
     return fetched;
 }
 

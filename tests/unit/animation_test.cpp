@@ -255,7 +255,7 @@ struct FakeVideo {
             return lg::VideoOpenResult::Ok;
         };
         // The top byte is padding, as a decoder may leave it: set here, it must not count.
-        app.video.fetch = [](void* handle, int32_t position, const uint32_t** out, size_t* stride) {
+        app.video.fetch = [](void* handle, int32_t position) {
             auto* self = static_cast<FakeVideo*>(handle);
             self->asked.push_back(position);
             if (self->next >= self->frames.size()) return lg::VideoFetch::Ended;
@@ -263,9 +263,11 @@ struct FakeVideo {
             if (grey < 0) return lg::VideoFetch::Failed;
             self->pixels.assign(size_t(self->info.width) * size_t(self->info.height), 0xFF000000u | uint32_t(grey) * 0x010101u);
             self->pixels[0] = 0xFFFF0000;  // the top-left dot: pure red, luminance 68
-            *out = self->pixels.data();
-            *stride = size_t(self->info.width);
             return lg::VideoFetch::Frame;
+        };
+        app.video.row = [](void* handle, int32_t y) -> const uint32_t* {
+            auto* self = static_cast<FakeVideo*>(handle);
+            return self->pixels.data() + size_t(y) * size_t(self->info.width);
         };
         app.video.close = [](void* handle) { static_cast<FakeVideo*>(handle)->closed = true; };
     }
