@@ -77,14 +77,18 @@ ImportResult loadDecoded(Lumagrid& app, const char* path, FitMode fit, Luminance
         case PictureLoad::TooLarge:
             return reportImport(app, ImportResult::TooLarge, path, tooLargeToFit(picture.width, picture.height).c_str());
     }
+    // A decoder that delivers another size than its header said has not read the picture.
+    if (picture.width < 1 || picture.height < 1 ||
+        (fit == FitMode::None && (picture.width != grid.xres || picture.height != grid.yres))) {
+        decoder.release(decoder.user, &picture);
+        return reportImport(app, ImportResult::NotPicture, path);
+    }
     FrameFitter fitter;
-    auto* row = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(picture.width > 0 ? picture.width : 1)));
-    if (!row || picture.width < 1 || picture.height < 1 ||
-        (fit == FitMode::None && (picture.width != grid.xres || picture.height != grid.yres)) ||
-        !createFrameFitter(fitter, fit, picture.width, picture.height, grid.xres, grid.yres, PixelAlpha::Marker, true)) {
+    auto* row = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(picture.width)));
+    if (!row || !createFrameFitter(fitter, fit, picture.width, picture.height, grid.xres, grid.yres, PixelAlpha::Marker, true)) {
         std::free(row);
         decoder.release(decoder.user, &picture);
-        return reportImport(app, row ? ImportResult::NotPicture : ImportResult::OutOfMemory, path);
+        return reportImport(app, ImportResult::OutOfMemory, path);
     }
     saveUndoSnapshot(app.store);
     PictureRows rows{&decoder, &picture, row};

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 // Core headers before Xlib's: its macros (None, Status) would rewrite their names.
+#include "commands/editor_options.h"
 #include "commands/key_map.h"
 #include "core/settings.h"
 #include "display/texel_image.h"
@@ -724,8 +725,16 @@ lg::Settings settingsFor(const std::vector<std::string>& args) {
         }
         argv.push_back(args[i].c_str());
     }
+    // The editor's own options first, as its main takes them.
+    std::vector<std::string> copies(argv.begin(), argv.end());
+    std::vector<char*> pointers;
+    for (std::string& c : copies) pointers.push_back(c.data());
+    const lg::EditorOptions options = lg::parseEditorOptions(int(pointers.size()), pointers.data());
+    std::vector<const char*> rest(options.rest.begin(), options.rest.end());
     std::string console;
-    return lg::parseCommandLine(int(argv.size()), argv.data(), console);
+    lg::Settings settings = lg::parseCommandLine(int(rest.size()), rest.data(), console);
+    settings.fit = options.fit;
+    return settings;
 }
 
 }  // namespace
