@@ -25,10 +25,19 @@ make under.png 8000x4000 1                 # 32 Mpx: just under the limit, decod
 make uhd.mp4 3840x2160 31 -c:v libx264 -preset veryfast -pix_fmt yuv420p
 printf 'GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;' \
   >"$work/huge.gif"
-{ printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00\x00\x00'
-  printf 'IHDR\x00\x00\x4e\x20\x00\x00\x4e\x20\x08\x02\x00\x00\x00' | gzip -c | tail -c 8 | head -c 4 | od -An -tx1 |
-    awk '{ printf "\\x%s\\x%s\\x%s\\x%s", $4, $3, $2, $1 }' | xargs -0 printf '%b'
-  printf '\x00\x00\x00\x00IEND\xae\x42\x60\x82'; } >"$work/huge.png"
+# A PNG whose header claims 20000 x 20000, with a little image data; CRCs from gzip's trailer.
+bin() { printf '%b' "$(sed 's/\(..\)/\\x\1/g')"; }
+crc() { gzip -c | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n' | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+chunk() {  # type, data as hex
+  printf '%08x' $((${#2} / 2)) | bin
+  { printf '%s' "$1"; printf '%s' "$2" | bin; } >"$work/chunk"
+  cat "$work/chunk"
+  crc <"$work/chunk" | bin
+}
+{ printf '\x89PNG\r\n\x1a\n'
+  chunk IHDR 00004e2000004e200802000000
+  chunk IDAT 789c636000000001000100
+  chunk IEND ""; } >"$work/huge.png"
 
 # Median peak RSS in KiB and the exit status of converting $@.
 peak() {
@@ -47,7 +56,7 @@ for row in "JPEG 8192 x 6144|big.jpg" "PNG 8000 x 4000|under.png" "H.264 3840 x 
   IFS='|' read -r name file <<<"$row"
   for mode in none cover; do
     read -r kib status < <(peak --fit "$mode" "$work/$file")
-    result=$([[ $status -eq 0 ]] && echo loaded || head -c 70 "$work/err")
+    result=$([[ $status -eq 0 ]] && echo loaded || sed "s|$work/||; s/please change resolution via command line options/.../" "$work/err")
     awk -v n="$name" -v m="$mode" -v f="$(stat -c %s "$work/$file")" -v k="$kib" -v r="$result" \
       'BEGIN { printf "%-36s %-7s %10.0f %7.1f  %s\n", n, m, f / 1024, k / 1024, r }'
   done

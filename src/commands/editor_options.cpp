@@ -15,8 +15,9 @@ struct OptionSpec {
 };
 constexpr OptionSpec OPTIONS[] = {
     {"--fit", "MODE",
-     "pictures, GIFs and videos of another size than the display: none (refused),\n"
-     "stretch, contain (whole, black bars) or cover (filled, middle cut out); default none",
+     "pictures, GIFs, animated WebP and PNG files and videos of another size than the\n"
+     "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
+     "middle cut out); default none",
      Opt::Fit},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
