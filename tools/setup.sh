@@ -25,7 +25,7 @@ packages=(build-essential cmake pkg-config zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-               imagemagick ffmpeg libgif-dev clang libclang-rt-14-dev llvm time)
+               imagemagick ffmpeg gifsicle libgif-dev clang libclang-rt-14-dev llvm time)
 fi
 
 missing=()
