@@ -11,6 +11,7 @@
 
 #include "commands/dialog_paths.h"
 #include "commands/editor_options.h"
+#include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
 #include "commands/readers.h"
@@ -28,13 +29,7 @@ enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, 
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
-struct OptionSpec {
-    const char* name;
-    const char* value;  // null for a flag
-    const char* help;
-    Opt id;
-};
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--size", "WxH", "dots across and down                  (default 128x32)", Opt::Size},
     {"--colors", "N", "number of brightness levels           (default 4)", Opt::Colors},
     {"--darkest", "P", "darkest level's brightness, percent    (default 20)", Opt::Darkest},
@@ -104,16 +99,7 @@ struct Options {
 
 void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
-    for (const OptionSpec& o : OPTIONS) {
-        std::string left = o.name;
-        if (o.value) left += std::string(" ") + o.value;
-        std::fprintf(to, "  %-16s  ", left.c_str());
-        for (const char* p = o.help; *p; ++p) {
-            std::fputc(*p, to);
-            if (*p == '\n') std::fprintf(to, "%20s", "");
-        }
-        std::fputc('\n', to);
-    }
+    printOptions(to, OPTIONS, 16);
     std::fputs(USAGE_TAIL, to);
 }
 
@@ -154,7 +140,7 @@ bool parsePair(const char* text, char separator, int64_t& a, int64_t& b) {
 
 uint32_t clamp32(int64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
 
-bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::string& problem) {
+bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std::string& problem) {
     int64_t a = 0, b = 0;
     const std::string bad = std::string("bad value for ") + spec.name + ": \"" + (value ? value : "") + "\"";
     switch (spec.id) {
@@ -197,38 +183,14 @@ bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::str
 }
 
 bool parseArguments(int argc, const char* const* argv, Options& o, std::string& problem) {
-    std::vector<const char*> positional;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnd || std::strncmp(arg, "--", 2) != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg[2] == '\0') {
-            optionsEnd = true;
-            continue;
-        }
-        const char* equals = std::strchr(arg, '=');
-        const std::string name = equals ? std::string(arg, equals) : std::string(arg);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : OPTIONS)
-            if (name == s.name) spec = &s;
-        if (!spec) return problem = "unknown option " + name, false;
-        const char* value = nullptr;
-        if (spec->value) {
-            if (equals) value = equals + 1;
-            else if (i + 1 < argc) value = argv[++i];
-            else return problem = name + " needs a value " + spec->value, false;
-        } else if (equals) {
-            return problem = name + " takes no value", false;
-        }
-        if (!applyOption(o, *spec, value, problem)) return false;
-    }
+    std::vector<int> positional;
+    if (!parseOptions(argc, argv, OPTIONS, positional, problem,
+                      [&](const OptionSpec<Opt>& spec, const char* value) { return applyOption(o, spec, value, problem); }))
+        return false;
     if (o.help || o.version) return true;
     if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
-    o.input = positional[0];
-    o.output = positional[1];
+    o.input = argv[positional[0]];
+    o.output = argv[positional[1]];
     if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
