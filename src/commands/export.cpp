@@ -198,7 +198,8 @@ bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
 // GIF of the preview, 4 x 4 pixels per dot, under one colour table for every page. Brightness
 // percents are whole numbers, so a scheme has at most 101 dot colours; with their pattern
 // shades and the two checker colours a preview holds at most 207 colours, and the table is
-// exact. The texel image is the program's own, rebuilt by the next display pass anyway.
+// exact (were it ever not, buildColorTable draws the rarest colours as their nearest). The
+// texel image is the program's own, rebuilt by the next display pass anyway.
 bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     const int32_t width = 4 * app.settings.xres, height = 4 * app.settings.yres;
     auto texels = [&](int32_t page) {
@@ -219,6 +220,11 @@ bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
         ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms));
     }
     return endGif(gif) && ok;
+}
+
+bool abandon(OutputFile& out) {
+    abandonOutputFile(out);
+    return false;
 }
 
 // The GIF's sides in pixels fit its 16-bit fields.
@@ -242,17 +248,14 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
         case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
         case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
         case ExportKind::PngPreview:
-        case ExportKind::GifAnimation:
-        case ExportKind::GifPreview: {
-            const bool written = kind == ExportKind::PngPreview     ? writePngPreview(app, file.firstpage, out)
-                                 : kind == ExportKind::GifAnimation ? writeGifAnimation(app, file, out)
-                                                                    : writeGifPreview(app, file, out);
-            if (!written) {
-                abandonOutputFile(out);
-                return false;
-            }
+            if (!writePngPreview(app, file.firstpage, out)) return abandon(out);
             break;
-        }
+        case ExportKind::GifAnimation:
+            if (!writeGifAnimation(app, file, out)) return abandon(out);
+            break;
+        case ExportKind::GifPreview:
+            if (!writeGifPreview(app, file, out)) return abandon(out);
+            break;
     }
     return finishOutputFile(out);
 }

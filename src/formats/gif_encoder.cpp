@@ -30,6 +30,9 @@ ColorMapObject* colorMap(const uint32_t* colors, int count) {
     return GifMakeMapObject(size, entries);
 }
 
+constexpr size_t CACHE_SLOTS = 1024;
+size_t cacheSlot(uint32_t color) { return (color * 0x9E3779B1u) >> 22; }
+
 uint32_t distance(uint32_t a, uint32_t b) {
     uint32_t sum = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -109,16 +112,27 @@ bool endGif(GifEncoder& gif) {
 }
 
 void countColors(const uint32_t* pixels, int32_t width, int32_t height, size_t stride, ColorCounts& counts) {
+    // A picture has few colours, repeated in patterns: a small cache in front of the map
+    // takes most pixels, and hands its counts on when a colour takes its slot.
+    struct Slot {
+        uint32_t color;
+        uint64_t count;  // 0: empty
+    };
+    Slot cache[CACHE_SLOTS] = {};
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* row = pixels + size_t(y) * stride;
-        // Runs of one colour are common (the dark gaps, solid squares): one look-up a run.
-        for (int32_t x = 0; x < width;) {
-            const uint32_t c = row[x];
-            int32_t end = x + 1;
-            while (end < width && row[end] == c) ++end;
-            counts[c] += uint64_t(end - x);
-            x = end;
+        for (int32_t x = 0; x < width; ++x) {
+            Slot& slot = cache[cacheSlot(row[x])];
+            if (slot.count && slot.color == row[x]) {
+                ++slot.count;
+                continue;
+            }
+            if (slot.count) counts[slot.color] += slot.count;
+            slot = Slot{row[x], 1};
         }
+    }
+    for (const Slot& slot : cache) {
+        if (slot.count) counts[slot.color] += slot.count;
     }
 }
 
@@ -148,21 +162,22 @@ void buildColorTable(const ColorCounts& counts, GifColorTable& table) {
 
 void indexPixels(const GifColorTable& table, const uint32_t* pixels, int32_t width, int32_t height, size_t stride,
                  uint8_t* indices) {
-    uint32_t last = 0;
-    uint8_t lastentry = 0;
-    bool known = false;
+    struct Slot {
+        uint32_t color;
+        uint8_t entry;
+        bool used;
+    };
+    Slot cache[CACHE_SLOTS] = {};
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* row = pixels + size_t(y) * stride;
         uint8_t* out = indices + size_t(y) * size_t(width);
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t c = row[x];
-            if (!known || c != last) {
-                const auto found = table.entry.find(c);
-                lastentry = found == table.entry.end() ? 0 : found->second;
-                last = c;
-                known = true;
+            Slot& slot = cache[cacheSlot(row[x])];
+            if (!slot.used || slot.color != row[x]) {
+                const auto found = table.entry.find(row[x]);
+                slot = Slot{row[x], found == table.entry.end() ? uint8_t(0) : found->second, true};
             }
-            out[x] = lastentry;
+            out[x] = slot.entry;
         }
     }
 }
