@@ -170,7 +170,7 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     KEY("Draw Pixel using Color 3 'e'", 13, 'e'),
     KEY("Draw Pixel using Color 4 'r'", 14, 'r'),
     KEY("Draw Lock for Cursor Keys 'SPACE'", 15, ' '),
-    // Entries of our own come after these, so every entry above keeps its place.
+    // Added entries go last, so every entry above keeps its row.
     SEPARATOR(46),
     KEY("Save GIF Animation (1 pixel per dot) '.'", 122, '.'),
 };
