@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, First, Last, Quiet, Help, Version };
+enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
@@ -37,12 +37,15 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--load", "KIND", "picture | animation | txt   (default: by INPUT, below)", Opt::Load},
     {"--dither", "MODE", "none | ordered | stucki     (default none)", Opt::Dither},
     {"--to", "FORMAT",
-     "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png\n"
-     "(default by OUTPUT's ending: .pgm pgm, .txt txt, .dmdf dmdf-frames, .png png)",
+     "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
+     "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
+     ".dmdf dmdf-frames, .png png, .gif gif)",
      Opt::To},
     {"--stencil-mode", nullptr,
-     "stencil mode on (font exports write stencil dots as level 7; png shows the\ncheckerboard)", Opt::StencilMode},
-    {"--scheme", "D,C", "drawing scheme and colour scheme of the png preview (default 1,0)", Opt::Scheme},
+     "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
+     Opt::StencilMode},
+    {"--scheme", "D,C", "drawing scheme and colour scheme of png and gif-preview (default 1,0)", Opt::Scheme},
+    {"--delay", "MS", "time per page of gif and gif-preview, 1 to 655350 ms (default 25)", Opt::Delay},
     {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
@@ -56,13 +59,15 @@ constexpr const char* USAGE_TAIL =
     "a plain PGM or a DMDF font sheet; animation: a GIF, a video or a full-page DMDF font, one\n"
     "page per frame; txt: a TXT picture), the pages are saved to OUTPUT with\n"
     "the save command of FORMAT as if OUTPUT had been typed into its save dialog. Several pages\n"
-    "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif and videos\n"
+    "give numbered files (out000000.pgm, ...), but one TXT picture or one looping GIF\n"
+    "animation (gif: one pixel per dot in the greys of pgm; gif-preview: the window's\n"
+    "picture, 4 x 4 pixels per dot). KIND by INPUT's ending: .txt txt; .gif and videos\n"
     "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
     "else picture.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
-enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png };
+enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
 
 template <typename T>
 struct Word {
@@ -75,9 +80,15 @@ constexpr Word<DitherMode> DITHER_WORDS[] = {
     {"none", DitherMode::None}, {"ordered", DitherMode::Ordered}, {"stucki", DitherMode::Stucki}};
 constexpr Word<Format> FORMAT_WORDS[] = {
     {"pgm", Format::Pgm},           {"pgm-linear", Format::PgmLinear},   {"txt", Format::Txt},
-    {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png}};
-constexpr Word<Format> OUTPUT_ENDINGS[] = {
-    {".pgm", Format::Pgm}, {".txt", Format::Txt}, {".dmdf", Format::DmdfFrames}, {".png", Format::Png}};
+    {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png},
+    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}};
+constexpr Word<Format> OUTPUT_ENDINGS[] = {{".pgm", Format::Pgm},
+                                           {".txt", Format::Txt},
+                                           {".dmdf", Format::DmdfFrames},
+                                           {".png", Format::Png},
+                                           {".gif", Format::Gif}};
+// A GIF delay is 16 bits of hundredths of a second: 655350 ms keeps every page's within.
+constexpr int64_t MAX_DELAY_MS = 655350;
 
 struct Options {
     Settings settings;
@@ -168,6 +179,10 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             if (!parsePair(value, ',', a, b) || a > 3 || b > 3) return problem = bad + " (two numbers 0 to 3)", false;
             o.drawingscheme = int32_t(a);
             o.colorscheme = int32_t(b);
+            return true;
+        case Opt::Delay:
+            if (!parseCount(value, a) || a < 1 || a > MAX_DELAY_MS) return problem = bad + " (1 to 655350 ms)", false;
+            o.settings.delayms = uint32_t(a);
             return true;
         case Opt::First:
         case Opt::Last:
@@ -260,6 +275,8 @@ ExportKind exportKindOf(Format f) {
         case Format::DmdfSheet: return ExportKind::FontPerPage;
         case Format::DmdfFrames: return ExportKind::FontAllPages;
         case Format::Png: return ExportKind::PngPreview;
+        case Format::Gif: return ExportKind::GifAnimation;
+        case Format::GifPreview: return ExportKind::GifPreview;
         default: return ExportKind::PgmPreview;
     }
 }
