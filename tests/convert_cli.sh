@@ -196,6 +196,7 @@ chunk() {  # type, data as hex
   chunk IHDR 00004e2000004e200802000000
   chunk IDAT 789c636000000001000100
   chunk IEND ""; } >"$work/huge.png"
+# A decode would take gigabytes; 256 MiB leaves room for a sanitized build's own overhead.
 peak() {  # peak resident KiB of the converter run with "$@", or 0 without /usr/bin/time
     if [[ -x /usr/bin/time ]]; then
         /usr/bin/time -f %M -o "$work/peak" "$convert" "$@" >/dev/null 2>"$work/err"
@@ -208,11 +209,11 @@ peak() {  # peak resident KiB of the converter run with "$@", or 0 without /usr/
 for source in huge.gif huge.png; do
     kib=$(peak --size 8x2 "$work/$source" "$work/huge.txt")
     check "$source at --fit none: the LoadPic text, in $kib KiB" \
-        '[[ $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && $kib -lt 65536 ]]'
+        '[[ $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && $kib -lt 262144 ]]'
     side=$([[ $source == *.gif ]] && echo 65535 || echo 20000)
     kib=$(peak --size 8x2 --fit cover "$work/$source" "$work/huge.txt")
     check "$source at --fit cover: refused with its size and the limit, in $kib KiB" \
-        '[[ $(cat "$work/err") == "LoadPic: $work/$source is too large to be fitted to the display: its $side x $side pixels are more than the 33554432 a fitted source may have" && $kib -lt 65536 ]]'
+        '[[ $(cat "$work/err") == "LoadPic: $work/$source is too large to be fitted to the display: its $side x $side pixels are more than the 33554432 a fitted source may have" && $kib -lt 262144 ]]'
 done
 
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
