@@ -64,6 +64,7 @@ constexpr const char* USAGE_TAIL =
     "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif and videos\n"
     "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
     "else picture.\n"
+    "Existing files of the names written are replaced without asking, as cp does.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
@@ -284,6 +285,8 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::fprintf(run->err, "%s: %s\n", title, text);
         run->failed = true;
     };
+    // Files are replaced without a question, as cp does.
+    app.dialogs.confirmReplace = [](void*, const char*) { return true; };
 }
 
 int fail(FILE* err, const std::string& message) {

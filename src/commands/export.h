@@ -14,10 +14,11 @@ enum class ExportKind { PgmPreview, PgmLinear, TxtPicture, FontPerPage, FontAllP
 
 enum class ExportResult {
     Written,    // every file of the command
-    Cancelled,  // the dialog gave no path
+    Cancelled,  // the dialog gave no path, or the user kept the numbered files it would replace
     EmptyRange, // firstactive after lastactive: nothing to write
     Failed,     // a file could not be written; the "Save" box was shown
     TooLarge,   // font cells over 255 dots; the "Save" box was shown, nothing written
+    TooManyLevels,  // TXT of a display of more than TXT_LEVELS colours; the box was shown, nothing written
 };
 
 // One file of a command: its path and the pages it holds.
@@ -28,8 +29,9 @@ struct ExportFile {
 };
 
 // Asks for a path and writes the active range (keys s d a b ,). Several files of one
-// command are numbered (see planExport); each file replaces its target only once complete.
-// The files written so far are appended to `written` when it is given.
+// command are numbered (see planExport); when any of them exists, the dialogs' confirmReplace
+// asks first (replaceQuestion) and "no" writes nothing. Each file replaces its target only
+// once complete. The files written so far are appended to `written` when it is given.
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
 // The files a command writes for the chosen path, in order: one per page of the active range
@@ -38,6 +40,10 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
 // full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG) or 5
 // (font) characters of the path. Empty when the range is empty.
 std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+
+// The question before numbered files replace `existing` of the `total` files, naming the
+// first that exists: "3 of the 5 files exist, the first is pic000003.pgm. Replace them?"
+std::string replaceQuestion(size_t existing, size_t total, const std::string& firstname);
 
 // path with the six lowest decimal digits of number, zero-padded, inserted in front of its
 // last tail characters (in front of all of them when the path is shorter).
