@@ -139,13 +139,10 @@ int main(int argc, char** argv) {
     }
 
     const long long cpuBefore = cpuTicks(pid);
-    struct Step {
-        Time at;
-        bool clean;  // the title before it showed a page too
-    };
-    std::vector<Step> steps;
+    std::vector<double> gaps;  // between steps seen one after the other
+    size_t steps = 0;
     int page = -1;
-    bool sawHint = true;
+    Time last = 0;  // when the step before was seen; 0: none since the hint
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
@@ -157,23 +154,23 @@ int main(int argc, char** argv) {
         XNextEvent(d, &e);
         if (e.type != PropertyNotify || e.xproperty.atom != XA_WM_NAME) continue;
         const int now = pageOf(nameOf(d, w));
-        if (now == 0) {
-            sawHint = true;
+        if (now == 0) {  // the hint hides the pages: what follows starts afresh
+            page = -1;
+            last = 0;
             continue;
         }
-        if (page > 0 && now != page) steps.push_back({e.xproperty.time, !sawHint});
+        if (page > 0 && now != page) {
+            ++steps;
+            if (last != 0) gaps.push_back(double(e.xproperty.time - last));
+            last = e.xproperty.time;
+        }
         page = now;
-        sawHint = false;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const long long cpu = cpuTicks(pid) - cpuBefore;
     key(d, w, XK_m);
 
-    std::vector<double> gaps;
-    for (size_t i = 1; i < steps.size(); ++i) {
-        if (steps[i].clean && steps[i - 1].clean) gaps.push_back(double(steps[i].at - steps[i - 1].at));
-    }
-    if (steps.size() < 2 || gaps.empty()) die("playback showed too few pages");
+    if (gaps.empty()) die("playback showed too few pages");
     double sum = 0, squares = 0;
     for (double g : gaps) {
         sum += g;
@@ -182,7 +179,7 @@ int main(int argc, char** argv) {
     const double gapMean = sum / double(gaps.size());
     const double spread = std::sqrt(std::max(0.0, squares / double(gaps.size()) - gapMean * gapMean));
     std::sort(gaps.begin(), gaps.end());
-    std::printf("playback_steps %zu\n", steps.size());
+    std::printf("playback_steps %zu\n", steps);
     std::printf("playback_mean_ms %.2f\n", gapMean);
     std::printf("playback_stdev_ms %.2f\n", spread);
     std::printf("playback_min_ms %.0f\n", gaps.front());

@@ -201,6 +201,7 @@ bool mayReplaceNumbered(Lumagrid& app, const std::vector<ExportFile>& files, con
 }  // namespace
 
 std::string replaceQuestion(size_t existing, size_t total, const std::string& firstname) {
+    if (total == 1) return firstname + " already exists. Replace it?";
     const std::string of = std::to_string(existing) + " of the " + std::to_string(total) + " files";
     if (existing == 1) return of + " exists: " + firstname + ". Replace it?";
     return of + " exist, the first is " + firstname + ". Replace them?";

@@ -43,6 +43,7 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
 
 // The question before numbered files replace `existing` of the `total` files, naming the
 // first that exists: "3 of the 5 files exist, the first is pic000003.pgm. Replace them?"
+// ("1 of the 5 files exists: ...", "font000000.dmdf already exists. Replace it?" for one).
 std::string replaceQuestion(size_t existing, size_t total, const std::string& firstname);
 
 // path with the six lowest decimal digits of number, zero-padded, inserted in front of its

@@ -3,25 +3,34 @@
 #include "pages/page_store.h"
 
 namespace lg {
+namespace {
+
+// The next beat after `due` that is still ahead of now.
+int64_t nextBeat(int64_t due, int64_t now, int32_t period) {
+    due += period;
+    return due > now ? due : now + period;
+}
+
+int32_t until(int64_t due, int64_t now) { return due > now ? int32_t(due - now) : 1; }
+
+}  // namespace
 
 int32_t paceTick(Lumagrid& app, int64_t now) {
     DisplayPace& p = app.pace;
-    if (!app.editor.playback) {
-        p.stepping = false;
-    } else if (!p.stepping) {
-        p.stepping = true;
-        p.nextstep = now + PLAYBACK_MS;
-    } else if (now >= p.nextstep) {
-        playbackStep(app.store);
-        p.nextstep += PLAYBACK_MS;
-        if (p.nextstep <= now) p.nextstep = now + PLAYBACK_MS;
+    if (app.editor.playback) {
+        if (!p.stepping) {
+            p.stepping = true;
+            p.nextstep = now + PLAYBACK_MS;
+        } else if (now >= p.nextstep) {
+            playbackStep(app.store);
+            p.nextstep = nextBeat(p.nextstep, now, PLAYBACK_MS);
+        }
+        p.nextframe = p.nextstep;
+        return until(p.nextstep, now);
     }
-    if (now >= p.nextframe) {
-        p.nextframe += FRAME_MS;
-        if (p.nextframe <= now) p.nextframe = now + FRAME_MS;
-    }
-    const int64_t next = p.stepping && p.nextstep < p.nextframe ? p.nextstep : p.nextframe;
-    return next > now ? int32_t(next - now) : 1;
+    p.stepping = false;
+    if (now >= p.nextframe) p.nextframe = nextBeat(p.nextframe, now, FRAME_MS);
+    return until(p.nextframe, now);
 }
 
 }  // namespace lg
