@@ -66,7 +66,8 @@ struct ExitStatus {
 // it is still running.
 class Editor {
 public:
-    // args: the command line after the program's name; env: extra NAME=value entries.
+    // args: the command line after the program's name; env: extra NAME=value entries. Without
+    // XDG_STATE_HOME or LUMAGRID_RECOVERY among them the recovery copy is off.
     explicit Editor(std::vector<std::string> args = {}, std::vector<std::string> env = {});
     ~Editor();
     Editor(const Editor&) = delete;
