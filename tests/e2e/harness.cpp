@@ -618,6 +618,19 @@ void Editor::park() {
     XSync(d, False);
 }
 
+void Editor::closeWindow() {
+    Display* d = xDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window_, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
 unsigned long keysymOf(char c) {
     switch (c) {
         case 27: return XK_Escape;

@@ -113,6 +113,8 @@ public:
     void button(unsigned button, bool down);
     void park();  // pointer off the window
     void focus();  // on the key target
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void closeWindow();
 
     // Another viewable top-level window of this editor (a dialog), titled exactly `name`.
     testing::AssertionResult waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout = TIMEOUT);

@@ -88,9 +88,11 @@ TEST(Recovery, EscKeepsTheLatestPagesAndTheNextRunSaysWhereAndLoadsThem) {
         Session s({}, {state.env()});
         ASSERT_TRUE(s.editor.waitForWindow());
         s.key('c');
+        ASSERT_TRUE(waitForCopy(state.copy(), pagesAsTxt(s.model)));
+        // Another change and Esc at once: sooner than the next timed write could come.
         s.key('2');
         s.click(at(100), at(30));
-        s.key(27);  // at once: sooner than the next timed write
+        s.key(27);
         ExitStatus status;
         ASSERT_TRUE(s.editor.waitForExit(status));
         EXPECT_TRUE(status.exited && status.code == 0);
@@ -112,6 +114,20 @@ TEST(Recovery, EscKeepsTheLatestPagesAndTheNextRunSaysWhereAndLoadsThem) {
     EXPECT_EQ(pagesAsTxt(s.model), pages);
     ASSERT_TRUE(waitForCopy(state.previous(), pages));
     EXPECT_TRUE(waitForCopy(state.copy(), pages));
+}
+
+TEST(Recovery, ClosingTheWindowKeepsTheLatestPages) {
+    StateHome state;
+    Session s({}, {state.env()});
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.key('c');
+    ASSERT_TRUE(waitForCopy(state.copy(), pagesAsTxt(s.model)));
+    s.key('2');
+    s.key('f');
+    s.editor.closeWindow();
+    ExitStatus status;
+    ASSERT_TRUE(s.editor.waitForExit(status));
+    EXPECT_EQ(readAll(state.copy()), pagesAsTxt(s.model));
 }
 
 TEST(Recovery, OffMeansNoCopy) {
