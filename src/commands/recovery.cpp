@@ -36,7 +36,8 @@ bool makeFolders(const std::string& folder) {
     return isFolder(folder.c_str());
 }
 
-bool writeCopy(Lumagrid& app, int64_t now) {
+// Writes every page; gives whether it worked and how long it took.
+bool writeCopy(Lumagrid& app, int64_t& tookms) {
     RecoveryState& r = app.recovery;
     if (r.earlier) {
         std::rename(r.path, previousPath(r.path).c_str());
@@ -49,13 +50,9 @@ bool writeCopy(Lumagrid& app, int64_t now) {
         writeTxtPages(app.store, 0, app.store.pagecount - 1, out);
         ok = finishOutputFile(out);
     }
-    const int64_t took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    r.due = now + (SLOW_WRITE_FACTOR * took > RECOVERY_MS ? SLOW_WRITE_FACTOR * took : RECOVERY_MS);
-    const bool newFailure = !ok && !r.failing;
-    r.failing = !ok;
+    tookms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (ok) r.written = app.store.changes;
-    return newFailure;
+    return ok;
 }
 
 }  // namespace
@@ -91,13 +88,19 @@ std::string startRecovery(Lumagrid& app, const std::string& path) {
 }
 
 bool recoveryTick(Lumagrid& app, int64_t now) {
-    const RecoveryState& r = app.recovery;
+    RecoveryState& r = app.recovery;
     if (!r.path[0] || r.written == app.store.changes || now < r.due) return false;
-    return writeCopy(app, now);
+    int64_t took = 0;
+    const bool ok = writeCopy(app, took);
+    r.due = now + (SLOW_WRITE_FACTOR * took > RECOVERY_MS ? SLOW_WRITE_FACTOR * took : RECOVERY_MS);
+    const bool newFailure = !ok && !r.failing;
+    r.failing = !ok;
+    return newFailure;
 }
 
 void writeRecoveryNow(Lumagrid& app) {
-    if (app.recovery.path[0] && app.recovery.written != app.store.changes) writeCopy(app, app.recovery.due);
+    int64_t took = 0;
+    if (app.recovery.path[0] && app.recovery.written != app.store.changes) writeCopy(app, took);
 }
 
 }  // namespace lg

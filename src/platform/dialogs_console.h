@@ -20,7 +20,8 @@ struct ConsoleStreams {
 // reported on `out` and cancels. Save appends the default extension to a name typed without
 // one and, when that final path exists, reads a y/n line; anything but y cancels.
 // confirmReplace prints the question with "[y/N]" and reads a line: y replaces, anything
-// else (the end of input too) keeps the files. showError prints "title: text" on `out`. `streams` (may be null) must outlive the service.
+// else (the end of input too) keeps the files. showError prints "title: text" on `out`.
+// `streams` (may be null) must outlive the service.
 DialogService consoleDialogs(ConsoleStreams* streams = nullptr);
 
 }  // namespace lg
