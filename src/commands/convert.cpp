@@ -64,6 +64,7 @@ constexpr const char* USAGE_TAIL =
     "picture, 4 x 4 pixels per dot). KIND by INPUT's ending: .txt txt; .gif and videos\n"
     "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
     "else picture.\n"
+    "Existing files of the names written are replaced without asking, as cp does.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
@@ -261,6 +262,8 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::fprintf(run->err, "%s: %s\n", title, text);
         run->failed = true;
     };
+    // Files are replaced without a question, as cp does.
+    app.dialogs.confirmReplace = [](void*, const char*) { return true; };
 }
 
 int fail(FILE* err, const std::string& message) {

@@ -291,6 +291,11 @@ Editor::Editor(std::vector<std::string> args, std::vector<std::string> env) {
     }
     std::vector<std::string> argv{LUMAGRID_EDITOR_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The recovery copy stays out of the home folder unless a test gives it a folder.
+    const bool recovery = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+        return e.rfind("XDG_STATE_HOME=", 0) == 0 || e.rfind("LUMAGRID_RECOVERY=", 0) == 0;
+    });
+    if (!recovery) env.push_back("LUMAGRID_RECOVERY=off");
     env.insert(env.begin(), {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "GSETTINGS_BACKEND=memory"});
     // In a sanitized build the editor's leak check is off: Mesa's software renderer keeps
     // allocations to the end, made from modules it has unloaded by then, so their stacks can
@@ -610,6 +615,19 @@ void Editor::button(unsigned b, bool down) {
 void Editor::park() {
     Display* d = xDisplay();
     XTestFakeMotionEvent(d, DefaultScreen(d), PARK_X, PARK_Y, CurrentTime);
+    XSync(d, False);
+}
+
+void Editor::closeWindow() {
+    Display* d = xDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window_, False, NoEventMask, &event);
     XSync(d, False);
 }
 
