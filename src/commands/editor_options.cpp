@@ -5,7 +5,7 @@
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Help, Version };
+enum class Opt { Fit, Open, Help, Version };
 
 struct OptionSpec {
     const char* name;
@@ -18,6 +18,11 @@ constexpr OptionSpec OPTIONS[] = {
      "pictures, GIFs and videos of another size than the display: none (refused),\n"
      "stretch, contain (whole, black bars) or cover (filled, middle cut out); default none",
      Opt::Fit},
+    {"--open", "FILE",
+     "load FILE into the first page(s) at start, without dithering, as the load key\n"
+     "for its kind does (TXT picture, GIF or video, DMDF font, picture or PGM);\n"
+     "an empty FILE loads nothing",
+     Opt::Open},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
 };
@@ -85,6 +90,7 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                     return o;
                 }
                 break;
+            case Opt::Open: o.open = value; break;
             case Opt::Help: o.help = true; break;
             case Opt::Version: o.version = true; break;
         }

@@ -9,6 +9,7 @@
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/open_file.h"
 #include "commands/startup.h"
 #include "core/lumagrid.h"
 #include "core/settings.h"
@@ -134,6 +135,13 @@ int main(int argc, char** argv) {
     glutCreateMenu(onMenu);
     for (const lg::MenuEntry& entry : lg::MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.id);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
+
+    // A file given by a launcher: a load that fails has shown its box, and the editor goes
+    // on with the blank page as after any failed load.
+    if (!options.open.empty() && lg::openFile(app, options.open.c_str()) == lg::ImportResult::Cancelled) {
+        std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
+                     lg::PATH_BUFFER - 1);
+    }
 
     glutMainLoop();
     return 0;
