@@ -42,6 +42,26 @@ printf '00112233\n12031010\n\n33333333\n00000000\n' >"$work/two.txt"
 check "two pages give two numbered PNG previews" '[[ -s "$work/p000000.png" && -s "$work/p000001.png" && ! -e "$work/p.png" ]]'
 check "PNG preview is 32 x 8" '[[ $(head -c 24 "$work/p000000.png" | tail -c 8 | od -An -tx1 | tr -d " \n") == 0000002000000008 ]]'
 
+# The range as one looping GIF, read by another decoder: one pixel per dot, or the preview
+# whose frames are the PNG previews of the pages.
+"$convert" --size 8x2 "$work/two.txt" "$work/anim.gif" >"$work/out" 2>"$work/err"
+rc=$?
+check "two pages give one GIF, its path printed" '[[ $rc -eq 0 && $(cat "$work/out") == "$work/anim.gif" && ! -s "$work/err" ]]'
+if [[ -x /usr/bin/identify ]]; then
+    check "the GIF holds two 8 x 2 frames of 3 and 2 hundredths, looping" \
+        '[[ $(/usr/bin/identify -format "%w %h %T|" "$work/anim.gif") == "8 2 3|8 2 2|" && $(/usr/bin/identify -verbose "$work/anim.gif" | grep -c "Iterations: 0") -eq 2 ]]'
+    "$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 "$work/two.txt" "$work/s.png"
+    "$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 --to gif-preview "$work/two.txt" "$work/s"
+    for k in 0 1; do
+        /usr/bin/convert "$work/s.gif[$k]" "rgb:$work/gif$k.rgb"
+        /usr/bin/convert "$work/s00000$k.png" "rgb:$work/png$k.rgb"
+    done
+    check "each frame of the GIF preview is the PNG preview of its page" \
+        'cmp -s "$work/gif0.rgb" "$work/png0.rgb" && cmp -s "$work/gif1.rgb" "$work/png1.rgb" && [[ $(stat -c %s "$work/gif0.rgb") -eq 768 ]]'
+else
+    echo "skip the GIF decoding cases: ImageMagick is not installed"
+fi
+
 # A save that cannot be made: one line, exit 1, nothing left behind.
 "$convert" --size 8x2 "$data/levels.png" "$work/none/x.pgm" >"$work/out" 2>"$work/err"
 rc=$?

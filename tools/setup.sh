@@ -18,7 +18,7 @@ for arg in "$@"; do
     esac
 done
 
-packages=(build-essential cmake pkg-config zlib1g-dev
+packages=(build-essential cmake pkg-config zlib1g-dev libgif-dev
           freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtk-3-dev libgdk-pixbuf-2.0-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
@@ -26,7 +26,7 @@ packages=(build-essential cmake pkg-config zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-               imagemagick ffmpeg libgif-dev clang libclang-rt-14-dev llvm time
+               imagemagick ffmpeg gifsicle clang libclang-rt-14-dev llvm time
                desktop-file-utils appstream man-db bash-completion lintian debootstrap)
 fi
 

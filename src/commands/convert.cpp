@@ -11,6 +11,7 @@
 
 #include "commands/dialog_paths.h"
 #include "commands/editor_options.h"
+#include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
 #include "commands/readers.h"
@@ -22,17 +23,11 @@ namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, First, Last, Quiet, Help, Version };
+enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
-struct OptionSpec {
-    const char* name;
-    const char* value;  // null for a flag
-    const char* help;
-    Opt id;
-};
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--size", "WxH", "dots across and down                  (default 128x32)", Opt::Size},
     {"--colors", "N", "number of brightness levels           (default 4)", Opt::Colors},
     {"--darkest", "P", "darkest level's brightness, percent    (default 20)", Opt::Darkest},
@@ -40,12 +35,15 @@ constexpr OptionSpec OPTIONS[] = {
     {"--load", "KIND", "picture | animation | txt   (default: by INPUT, below)", Opt::Load},
     {"--dither", "MODE", "none | ordered | stucki     (default none)", Opt::Dither},
     {"--to", "FORMAT",
-     "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png\n"
-     "(default by OUTPUT's ending: .pgm pgm, .txt txt, .dmdf dmdf-frames, .png png)",
+     "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
+     "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
+     ".dmdf dmdf-frames, .png png, .gif gif)",
      Opt::To},
     {"--stencil-mode", nullptr,
-     "stencil mode on (font exports write stencil dots as level 7; png shows the\ncheckerboard)", Opt::StencilMode},
-    {"--scheme", "D,C", "drawing scheme and colour scheme of the png preview (default 1,0)", Opt::Scheme},
+     "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
+     Opt::StencilMode},
+    {"--scheme", "D,C", "drawing scheme and colour scheme of png and gif-preview (default 1,0)", Opt::Scheme},
+    {"--delay", "MS", "time per page of gif and gif-preview, 1 to 655350 ms (default 25)", Opt::Delay},
     {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
@@ -59,13 +57,15 @@ constexpr const char* USAGE_TAIL =
     "a plain PGM or a DMDF font sheet; animation: a GIF, a video or a full-page DMDF font, one\n"
     "page per frame; txt: a TXT picture), the pages are saved to OUTPUT with\n"
     "the save command of FORMAT as if OUTPUT had been typed into its save dialog. Several pages\n"
-    "give numbered files (out000000.pgm, ...). KIND by INPUT's ending: .txt txt; .gif and videos\n"
+    "give numbered files (out000000.pgm, ...), but one TXT picture or one looping GIF\n"
+    "animation (gif: one pixel per dot in the greys of pgm; gif-preview: the window's\n"
+    "picture, 4 x 4 pixels per dot). KIND by INPUT's ending: .txt txt; .gif and videos\n"
     "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
     "else picture.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
-enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png };
+enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
 
 template <typename T>
 struct Word {
@@ -78,9 +78,15 @@ constexpr Word<DitherMode> DITHER_WORDS[] = {
     {"none", DitherMode::None}, {"ordered", DitherMode::Ordered}, {"stucki", DitherMode::Stucki}};
 constexpr Word<Format> FORMAT_WORDS[] = {
     {"pgm", Format::Pgm},           {"pgm-linear", Format::PgmLinear},   {"txt", Format::Txt},
-    {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png}};
-constexpr Word<Format> OUTPUT_ENDINGS[] = {
-    {".pgm", Format::Pgm}, {".txt", Format::Txt}, {".dmdf", Format::DmdfFrames}, {".png", Format::Png}};
+    {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png},
+    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}};
+constexpr Word<Format> OUTPUT_ENDINGS[] = {{".pgm", Format::Pgm},
+                                           {".txt", Format::Txt},
+                                           {".dmdf", Format::DmdfFrames},
+                                           {".png", Format::Png},
+                                           {".gif", Format::Gif}};
+// A GIF delay is 16 bits of hundredths of a second: 655350 ms keeps every page's within.
+constexpr int64_t MAX_DELAY_MS = 655350;
 
 struct Options {
     Settings settings;
@@ -102,16 +108,7 @@ struct Options {
 
 void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
-    for (const OptionSpec& o : OPTIONS) {
-        std::string left = o.name;
-        if (o.value) left += std::string(" ") + o.value;
-        std::fprintf(to, "  %-16s  ", left.c_str());
-        for (const char* p = o.help; *p; ++p) {
-            std::fputc(*p, to);
-            if (*p == '\n') std::fprintf(to, "%20s", "");
-        }
-        std::fputc('\n', to);
-    }
+    printOptions(to, OPTIONS, 16);
     std::fputs(USAGE_TAIL, to);
 }
 
@@ -152,7 +149,7 @@ bool parsePair(const char* text, char separator, int64_t& a, int64_t& b) {
 
 uint32_t clamp32(int64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
 
-bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::string& problem) {
+bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std::string& problem) {
     int64_t a = 0, b = 0;
     const std::string bad = std::string("bad value for ") + spec.name + ": \"" + (value ? value : "") + "\"";
     switch (spec.id) {
@@ -181,6 +178,10 @@ bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::str
             o.drawingscheme = int32_t(a);
             o.colorscheme = int32_t(b);
             return true;
+        case Opt::Delay:
+            if (!parseCount(value, a) || a < 1 || a > MAX_DELAY_MS) return problem = bad + " (1 to 655350 ms)", false;
+            o.settings.delayms = uint32_t(a);
+            return true;
         case Opt::First:
         case Opt::Last:
             if (!parseCount(value, a) || a < 1) return problem = bad + " (pages count from 1)", false;
@@ -195,38 +196,14 @@ bool applyOption(Options& o, const OptionSpec& spec, const char* value, std::str
 }
 
 bool parseArguments(int argc, const char* const* argv, Options& o, std::string& problem) {
-    std::vector<const char*> positional;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnd || std::strncmp(arg, "--", 2) != 0) {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg[2] == '\0') {
-            optionsEnd = true;
-            continue;
-        }
-        const char* equals = std::strchr(arg, '=');
-        const std::string name = equals ? std::string(arg, equals) : std::string(arg);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : OPTIONS)
-            if (name == s.name) spec = &s;
-        if (!spec) return problem = "unknown option " + name, false;
-        const char* value = nullptr;
-        if (spec->value) {
-            if (equals) value = equals + 1;
-            else if (i + 1 < argc) value = argv[++i];
-            else return problem = name + " needs a value " + spec->value, false;
-        } else if (equals) {
-            return problem = name + " takes no value", false;
-        }
-        if (!applyOption(o, *spec, value, problem)) return false;
-    }
+    std::vector<int> positional;
+    if (!parseOptions(argc, argv, OPTIONS, positional, problem,
+                      [&](const OptionSpec<Opt>& spec, const char* value) { return applyOption(o, spec, value, problem); }))
+        return false;
     if (o.help || o.version) return true;
     if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
-    o.input = positional[0];
-    o.output = positional[1];
+    o.input = argv[positional[0]];
+    o.output = argv[positional[1]];
     if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
@@ -287,6 +264,8 @@ ExportKind exportKindOf(Format f) {
         case Format::DmdfSheet: return ExportKind::FontPerPage;
         case Format::DmdfFrames: return ExportKind::FontAllPages;
         case Format::Png: return ExportKind::PngPreview;
+        case Format::Gif: return ExportKind::GifAnimation;
+        case Format::GifPreview: return ExportKind::GifPreview;
         default: return ExportKind::PgmPreview;
     }
 }

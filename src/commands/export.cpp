@@ -7,6 +7,7 @@
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "formats/dmdf.h"
+#include "formats/gif_encoder.h"
 #include "formats/output_file.h"
 #include "formats/pgm.h"
 #include "formats/png.h"
@@ -16,19 +17,23 @@ namespace {
 
 constexpr const char* SAVE_TITLE = "Save";
 constexpr const char* TOO_LARGE_TEXT = "DMDF fonts hold at most 255 x 255 dots per glyph";
+constexpr const char* GIF_TOO_LARGE_TEXT = "GIF pictures hold at most 65535 x 65535 pixels";
 
 struct KindInfo {
     FileFilter filter;
     const char* extension;
-    size_t tail;  // characters the file number goes in front of
+    size_t tail;   // characters the file number goes in front of
+    bool onefile;  // the whole range in one file, never numbered
 };
 constexpr KindInfo KINDS[] = {
-    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmPreview
-    {{"PGM", "*.pgm"}, "pgm", 4},     // PgmLinear
-    {{"TXT", "*.txt"}, "txt", 0},     // TxtPicture
-    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontPerPage
-    {{"DMDF", "*.dmdf"}, "dmdf", 5},  // FontAllPages
-    {{"PNG", "*.png"}, "png", 4},     // PngPreview
+    {{"PGM", "*.pgm"}, "pgm", 4, false},     // PgmPreview
+    {{"PGM", "*.pgm"}, "pgm", 4, false},     // PgmLinear
+    {{"TXT", "*.txt"}, "txt", 0, true},      // TxtPicture
+    {{"DMDF", "*.dmdf"}, "dmdf", 5, false},  // FontPerPage
+    {{"DMDF", "*.dmdf"}, "dmdf", 5, false},  // FontAllPages
+    {{"PNG", "*.png"}, "png", 4, false},     // PngPreview
+    {{"GIF", "*.gif"}, "gif", 0, true},      // GifAnimation
+    {{"GIF", "*.gif"}, "gif", 0, true},      // GifPreview
 };
 
 const KindInfo& info(ExportKind kind) { return KINDS[int(kind)]; }
@@ -177,6 +182,57 @@ bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
     return encodePng(app.image.texels, width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
 }
 
+// GIF, one pixel per dot: a frame per page, each level the grey of the PGM preview scale.
+bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
+    const Palette& palette = app.palette;
+    std::vector<uint32_t> greys(palette.numcolors);
+    for (uint32_t i = 0; i < palette.numcolors; ++i) greys[i] = levelLuminance(palette, i) * 0x010101u;
+    const int32_t xres = app.settings.xres;
+    GifEncoder gif;
+    bool ok = beginGif(gif, xres, app.settings.yres, greys.data(), int(greys.size()), sinkToOutput, &out);
+    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page)
+        ok = addGifFrame(gif, pageDots(app, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms));
+    return endGif(gif) && ok;
+}
+
+// GIF of the preview, 4 x 4 pixels per dot, under one colour table for every page. Brightness
+// percents are whole numbers, so a scheme has at most 101 dot colours; with their pattern
+// shades and the two checker colours a preview holds at most 207 colours, and the table is
+// exact (were it ever not, buildColorTable draws the rarest colours as their nearest). The
+// texel image is the program's own, rebuilt by the next display pass anyway.
+bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
+    const int32_t width = 4 * app.settings.xres, height = 4 * app.settings.yres;
+    auto texels = [&](int32_t page) {
+        buildTexelImage(app.image, app.palette, app.editor, pageDots(app, page));
+        return app.image.texels;
+    };
+    ColorCounts counts;
+    for (int32_t page = file.firstpage; page <= file.lastpage; ++page)
+        countColors(texels(page), width, height, size_t(width), counts);
+    GifColorTable table;
+    buildColorTable(counts, table);
+
+    std::vector<uint8_t> indices(size_t(width) * size_t(height));
+    GifEncoder gif;
+    bool ok = beginGif(gif, width, height, table.colors.data(), int(table.colors.size()), sinkToOutput, &out);
+    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
+        indexPixels(table, texels(page), width, height, size_t(width), indices.data());
+        ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms));
+    }
+    return endGif(gif) && ok;
+}
+
+bool abandon(OutputFile& out) {
+    abandonOutputFile(out);
+    return false;
+}
+
+// The GIF's sides in pixels fit its 16-bit fields.
+bool gifFits(const Lumagrid& app, ExportKind kind) {
+    const int64_t scale = kind == ExportKind::GifPreview ? 4 : 1;
+    return scale * app.settings.xres <= GIF_MAX_SIDE && scale * app.settings.yres <= GIF_MAX_SIDE;
+}
+
 bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
     OutputFile out;
     if (!beginOutputFile(out, file.path.c_str())) return false;
@@ -192,16 +248,24 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
         case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
         case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
         case ExportKind::PngPreview:
-            if (!writePngPreview(app, file.firstpage, out)) {
-                abandonOutputFile(out);
-                return false;
-            }
+            if (!writePngPreview(app, file.firstpage, out)) return abandon(out);
+            break;
+        case ExportKind::GifAnimation:
+            if (!writeGifAnimation(app, file, out)) return abandon(out);
+            break;
+        case ExportKind::GifPreview:
+            if (!writeGifPreview(app, file, out)) return abandon(out);
             break;
     }
     return finishOutputFile(out);
 }
 
 }  // namespace
+
+uint32_t gifDelay(int64_t k, uint32_t delayms) {
+    const auto start = [&](int64_t page) { return (page * int64_t(delayms) + 5) / 10; };
+    return uint32_t(start(k + 1) - start(k));
+}
 
 std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
     char digits[8];
@@ -215,7 +279,7 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
     const int32_t first = app.store.firstactive;
     const int32_t last = app.store.lastactive;
     if (first > last) return files;
-    if (kind == ExportKind::TxtPicture) {
+    if (info(kind).onefile) {
         files.push_back({path, first, last});
         return files;
     }
@@ -244,6 +308,10 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
             showError(app, TOO_LARGE_TEXT, SAVE_TITLE);
             return ExportResult::TooLarge;
         }
+    }
+    if ((kind == ExportKind::GifAnimation || kind == ExportKind::GifPreview) && !gifFits(app, kind)) {
+        showError(app, GIF_TOO_LARGE_TEXT, SAVE_TITLE);
+        return ExportResult::TooLarge;
     }
     for (const ExportFile& file : planExport(app, kind, path)) {
         if (!writeFile(app, kind, file)) {

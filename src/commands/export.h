@@ -8,16 +8,28 @@
 
 namespace lg {
 
-// PngPreview, the preview as the window shows it (4 x 4 pixels per dot, no cursor), has no
-// key; the converter writes it.
-enum class ExportKind { PgmPreview, PgmLinear, TxtPicture, FontPerPage, FontAllPages, PngPreview };
+// PngPreview and GifPreview, the preview as the window shows it (4 x 4 pixels per dot, no
+// cursor), have no key; the converter writes them. GifAnimation (key .) holds one pixel per
+// dot in the grey of the PGM preview scale. Both GIFs hold the whole range, one frame per page
+// for settings.delayms each, and loop.
+enum class ExportKind {
+    PgmPreview,
+    PgmLinear,
+    TxtPicture,
+    FontPerPage,
+    FontAllPages,
+    PngPreview,
+    GifAnimation,
+    GifPreview,
+};
 
 enum class ExportResult {
     Written,    // every file of the command
     Cancelled,  // the dialog gave no path
     EmptyRange, // firstactive after lastactive: nothing to write
     Failed,     // a file could not be written; the "Save" box was shown
-    TooLarge,   // font cells over 255 dots; the "Save" box was shown, nothing written
+    TooLarge,   // font cells over 255 dots, or GIF sides over 65535 pixels; the "Save" box
+                // was shown, nothing written
 };
 
 // One file of a command: its path and the pages it holds.
@@ -33,11 +45,16 @@ struct ExportFile {
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
 // The files a command writes for the chosen path, in order: one per page of the active range
-// (PGM, PNG, single-frame font), one per 95 pages (full-page font) or one in all (TXT). With
-// more than one page in the range the files (not TXT) are numbered: page p, or for the
-// full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG) or 5
-// (font) characters of the path. Empty when the range is empty.
+// (PGM, PNG, single-frame font), one per 95 pages (full-page font) or one in all (TXT, GIF).
+// With more than one page in the range the files (not TXT or GIF) are numbered: page p, or
+// for the full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG)
+// or 5 (font) characters of the path. Empty when the range is empty.
 std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+
+// The delay of page k of an animation of pages delayms apart, in hundredths of a second:
+// page k starts at round(k * delayms / 10) (halves up), so the delays add up to the pages'
+// times.
+uint32_t gifDelay(int64_t k, uint32_t delayms);
 
 // path with the six lowest decimal digits of number, zero-padded, inserted in front of its
 // last tail characters (in front of all of them when the path is shorter).

@@ -47,6 +47,7 @@ constexpr KeyBinding KEYS[] = {
     {'a', [](Lumagrid& a) { exportActiveRange(a, ExportKind::TxtPicture); }},
     {'b', [](Lumagrid& a) { exportActiveRange(a, ExportKind::FontPerPage); }},
     {',', [](Lumagrid& a) { exportActiveRange(a, ExportKind::FontAllPages); }},
+    {'.', [](Lumagrid& a) { exportActiveRange(a, ExportKind::GifAnimation); }},
     {'h', [](Lumagrid& a) { importTxtPicture(a); }},
     {'l', [](Lumagrid& a) { importPicture(a, DitherMode::Stucki); }},
     {'k', [](Lumagrid& a) { importPicture(a, DitherMode::Ordered); }},
@@ -169,6 +170,9 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     KEY("Draw Pixel using Color 3 'e'", 13, 'e'),
     KEY("Draw Pixel using Color 4 'r'", 14, 'r'),
     KEY("Draw Lock for Cursor Keys 'SPACE'", 15, ' '),
+    // Added entries go last, so every entry above keeps its row.
+    SEPARATOR(46),
+    KEY("Save GIF Animation (1 pixel per dot) '.'", 122, '.'),
 };
 
 void keyboardHandler(Lumagrid& app, unsigned char key) {

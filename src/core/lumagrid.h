@@ -21,6 +21,7 @@ struct Settings {
     uint32_t darkestpercent = 20;  // brightness of index 0, 0..100
     uint32_t stencilcolor = 1;     // index that stencil mode marks as transparent
     FitMode fit = FitMode::None;   // how loads fit sources of another size
+    uint32_t delayms = 25;         // time per page of a saved GIF; playback's pace by default
 };
 
 struct EditorState {

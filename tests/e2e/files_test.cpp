@@ -275,6 +275,43 @@ TEST(ConsoleDialogs, FailedOrCancelledSavesWriteNothingAndTheEditorGoesOn) {
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
+// The GIF save, by its key and by the menu's last entry: one file for the active range with
+// the core's bytes, which loads back with u onto the pages it was saved from.
+TEST(ConsoleDialogs, GifKeyAndLastMenuEntrySaveTheRangeAsOneGif) {
+    Scratch dir;
+    Session s({"32", "8", "4", "20", "2"}, CONSOLE);
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.click(at(3), at(2));
+    s.special(KEY_PAGE_UP);  // a second page, appended to the range
+    s.key('2');
+    s.click(at(20), at(5));
+    s.park();
+    ASSERT_TRUE(s.waitForPicture());
+    const std::vector<uint8_t> first = page(s.model, 0), second = page(s.model, 1);
+
+    s.answer(dir.editor("anim") + "\n");
+    s.key('.');
+    ASSERT_TRUE(waitForSavedFiles(dir, {"anim.gif"}));
+    EXPECT_TRUE(has(s.editor.err(), "Save as (GIF *.gif, default extension .gif)")) << s.editor.err();
+    s.answer(dir.editor("menu.gif") + "\n");
+    ASSERT_TRUE(s.chooseMenuEntry(61, '.'));  // "Save GIF Animation (1 pixel per dot) '.'"
+    ASSERT_TRUE(waitForSavedFiles(dir, {"anim.gif", "menu.gif"}));
+    EXPECT_EQ(readAll(dir.editor("anim.gif")), readAll(dir.editor("menu.gif")));
+
+    // Loaded on page 2: pages 2 and 3 are the two saved.
+    s.answer(dir.editor("anim.gif") + "\n");
+    s.key('u');
+    ASSERT_TRUE(s.waitForPicture());
+    ASSERT_EQ(s.model.store.pagecount, 3);
+    EXPECT_EQ(page(s.model, 1), first);
+    EXPECT_EQ(page(s.model, 2), second);
+    s.special(KEY_PAGE_UP);
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
 // A key pressed in another window of the editor (a dialog), e.g. Return or Alt+R.
 void pressIn(Editor& editor, XWindow window, unsigned long keysym, unsigned long modifier = 0) {
     editor.setKeyTarget(window);

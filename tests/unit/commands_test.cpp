@@ -147,7 +147,11 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label.substr(label.size() - 3), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 9);
+    EXPECT_EQ(separators, 10);
+    // The GIF save comes last, behind a separator, after the 59 entries of old.
+    EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
+    EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
+    EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
 
     TestApp t(lgtest::settings(4, 2));
     lg::menuHandler(t.app, 28);  // "Next DMD Page 'PAGE UP'" on the last page appends
@@ -161,8 +165,16 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     EXPECT_EQ(t->editor.drawcolor, 0);
     lg::menuHandler(t.app, 15);  // space
     EXPECT_TRUE(t->editor.drawlock);
+    std::string asked;  // the GIF entry runs the '.' save, whose dialog asks for a GIF
+    t->dialogs.user = &asked;
+    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char*) {
+        *static_cast<std::string*>(user) = std::string(filter.pattern) + " " + ext;
+        return false;
+    };
+    lg::menuHandler(t.app, 122);
+    EXPECT_EQ(asked, "*.gif gif");
     const auto before = t.current();
-    for (int id : {35, 36, 37, 0, 99, 122}) lg::menuHandler(t.app, id);
+    for (int id : {35, 36, 37, 46, 0, 99, 123}) lg::menuHandler(t.app, id);
     EXPECT_EQ(t.current(), before);
     EXPECT_EQ(t->store.pagecount, 2);
 }

@@ -8,6 +8,7 @@
 #include "commands/convert.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
+#include "formats/gif.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(Convert, HelpListsEveryOption) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
     for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
-                               "--to FORMAT", "--stencil-mode", "--scheme D,C", "--first N", "--last M", "--quiet",
+                               "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N", "--last M", "--quiet",
                                "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_TRUE(r.err.empty());
@@ -70,7 +71,9 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"--colors", "a.txt", "b.pgm"}, "bad value for --colors: \"a.txt\""},
         {{"a.txt", "b.pgm", "--dither"}, "--dither needs a value MODE"},
         {{"--dither", "floyd", "a.txt", "b.pgm"}, "bad value for --dither: \"floyd\""},
-        {{"--to", "gif", "a.txt", "b.pgm"}, "bad value for --to: \"gif\""},
+        {{"--to", "jpeg", "a.txt", "b.pgm"}, "bad value for --to: \"jpeg\""},
+        {{"--delay", "0", "a.txt", "b.gif"}, "bad value for --delay: \"0\" (1 to 655350 ms)"},
+        {{"--delay=655351", "a.txt", "b.gif"}, "bad value for --delay: \"655351\" (1 to 655350 ms)"},
         {{"--quiet=yes", "a.txt", "b.pgm"}, "--quiet takes no value"},
         {{"--scheme", "4,0", "a.txt", "b.pgm"}, "bad value for --scheme: \"4,0\" (two numbers 0 to 3)"},
         {{"--first", "0", "a.txt", "b.pgm"}, "bad value for --first: \"0\" (pages count from 1)"},
@@ -101,6 +104,32 @@ TEST(Convert, PagesOfATxtPictureGiveNumberedFiles) {
     ASSERT_EQ(some.status, 0) << some.err;
     EXPECT_TRUE(some.out.empty());
     EXPECT_EQ(readAll(dir.file("back.txt")), "000\n111\n\n333\n321\n");
+}
+
+// A range leaves as one looping GIF, by the output's ending or --to, and loads back.
+TEST(Convert, RangeLeavesAsOneGifThatLoadsBack) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    const Result r = convert({"--size", "3x2", "--first", "2", "--delay", "40", dir.file("in.txt"), dir.file("out.gif")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, dir.file("out.gif") + "\n");
+    lg::GifAnimation gif;
+    ASSERT_EQ(lg::readGif(dir.file("out.gif").c_str(), gif), lg::GifResult::Ok);
+    EXPECT_EQ(gif.screenwidth, 3u);
+    ASSERT_EQ(gif.framecount, 2u);
+    EXPECT_EQ(gif.frames[0].delayms, 40u);
+    EXPECT_EQ(gif.frames[1].delayms, 40u);
+    lg::releaseGif(gif);
+    ASSERT_EQ(convert({"--size", "3x2", "--quiet", dir.file("out.gif"), dir.file("back.txt")}).status, 0);
+    EXPECT_EQ(readAll(dir.file("back.txt")), "000\n111\n\n333\n321\n");
+
+    ASSERT_EQ(convert({"--size", "3x2", "--quiet", "--to", "gif-preview", dir.file("in.txt"), dir.file("preview")}).status, 0);
+    ASSERT_EQ(lg::readGif(dir.file("preview.gif").c_str(), gif), lg::GifResult::Ok);
+    EXPECT_EQ(gif.screenwidth, 12u);
+    EXPECT_EQ(gif.screenheight, 8u);
+    EXPECT_EQ(gif.framecount, 3u);
+    lg::releaseGif(gif);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"back.txt", "in.txt", "out.gif", "preview.gif"}));
 }
 
 TEST(Convert, NameTypedWithoutExtensionGetsTheFormatsOwn) {

@@ -55,7 +55,7 @@ TEST(ExportDialog, FilterAndDefaultExtensionPerCommand) {
     const Case cases[] = {
         {ExportKind::PgmPreview, "PGM", "*.pgm", "pgm"},   {ExportKind::PgmLinear, "PGM", "*.pgm", "pgm"},
         {ExportKind::TxtPicture, "TXT", "*.txt", "txt"},   {ExportKind::FontPerPage, "DMDF", "*.dmdf", "dmdf"},
-        {ExportKind::FontAllPages, "DMDF", "*.dmdf", "dmdf"},
+        {ExportKind::FontAllPages, "DMDF", "*.dmdf", "dmdf"}, {ExportKind::GifAnimation, "GIF", "*.gif", "gif"},
     };
     Export e(settings(2, 1));
     for (const Case& c : cases) {

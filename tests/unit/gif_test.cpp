@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -495,6 +498,50 @@ TEST(GifReader, MatchesImageMagickFrames) {
         }
         lg::releaseGif(gif);
     }
+}
+
+// Files other encoders write, made at test time, and the same files broken the ways files
+// from the web are: each read gives the result that says what is wrong with it.
+TEST(GifReader, SaysWhatIsWrongWithFilesOtherEncodersWrote) {
+    for (const char* tool : {"/usr/bin/convert", "/usr/bin/gifsicle", "/usr/bin/ffmpeg"})
+        if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+    lgtest::ScratchDir dir;
+    auto run = [&](const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; };
+    const std::string magick = dir.file("magick.gif"), sicle = dir.file("gifsicle.gif"), ff = dir.file("ffmpeg.gif");
+    run("/usr/bin/convert -size 6x4 xc:red -fill blue -draw 'point 1,1' " + magick);
+    run("/usr/bin/gifsicle --loopcount=forever --delay 10 " + magick + " " + magick + " -o " + sicle);
+    run("/usr/bin/ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=8x4:rate=5 -frames:v 3 -y " + ff);
+    run("/usr/bin/convert -size 6x4 xc:red PNG:" + dir.file("png-named.gif"));
+
+    // What an encoder wrote, with a part of it taken away or spoilt.
+    const std::string bytes = lgtest::readAll(sicle);
+    const size_t image = bytes.find('\x2C', 13);  // gifsicle writes no extension holding a 0x2C
+    ASSERT_NE(image, std::string::npos);
+    lgtest::writeAll(dir.file("cut.gif"), bytes.substr(0, 10));
+    lgtest::writeAll(dir.file("no-image.gif"), bytes.substr(0, image) + "\x3B");
+    std::string spoilt = lgtest::readAll(magick);
+    const size_t first = spoilt.find('\x2C', 13);
+    ASSERT_NE(first, std::string::npos);
+    spoilt[first + 10] = 12;  // an LZW code size no image may have
+    lgtest::writeAll(dir.file("bad-codes.gif"), spoilt);
+
+    using R = lg::GifResult;
+    const struct {
+        const char* name;
+        R result;
+        uint32_t frames;
+    } cases[] = {
+        {"magick.gif", R::Ok, 1},        {"gifsicle.gif", R::Ok, 2},     {"ffmpeg.gif", R::Ok, 3},
+        {"png-named.gif", R::NotGif, 0}, {"cut.gif", R::Truncated, 0},   {"no-image.gif", R::NoImage, 0},
+        {"bad-codes.gif", R::NoDecodableImage, 0}, {"missing.gif", R::CannotOpen, 0},
+    };
+    for (const auto& c : cases) {
+        lg::GifAnimation gif;
+        EXPECT_EQ(lg::readGif(dir.file(c.name).c_str(), gif), c.result) << c.name;
+        EXPECT_EQ(gif.framecount, c.frames) << c.name;
+        lg::releaseGif(gif);
+    }
+    EXPECT_STREQ(lg::gifResultMessage(R::NotGif), "is not a GIF file");
 }
 
 }  // namespace
