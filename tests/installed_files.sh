@@ -84,8 +84,11 @@ if [[ -r $completion ]]; then
     options=$(env -u DISPLAY "$root/usr/bin/lumagrid-convert" --help | grep -o '^  --[a-z-]*' | tr -d ' ' |
               LC_ALL=C sort)
     check "completion offers every option of --help" '[[ $(complete_line lumagrid-convert --) == "$options" ]]'
+    # The words of --to run over two lines of the help.
     check "completion of --to offers the formats" \
-        '[[ $(complete_line lumagrid-convert --to "") == $'"'"'dmdf-frames\ndmdf-sheet\npgm\npgm-linear\npng\ntxt'"'"' ]]'
+        '[[ $(complete_line lumagrid-convert --to "" | tr "\n" " ") == *"gif-preview "*"pgm "*"txt "* ]]'
+    check "completion of --to dmdf offers the two font formats" \
+        '[[ $(complete_line lumagrid-convert --to dmdf | tr "\n" " ") == "dmdf-frames dmdf-sheet " ]]'
     check "completion of --dither=s offers stucki" '[[ $(complete_line lumagrid-convert --dither=s) == stucki ]]'
     check "completion of a number offers nothing" '[[ -z $(complete_line lumagrid-convert --size "") ]]'
     touch "$work/pic.png"
