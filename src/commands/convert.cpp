@@ -17,8 +17,6 @@
 #include "commands/readers.h"
 #include "commands/startup.h"
 #include "core/settings.h"
-#include "formats/byte_reader.h"
-#include "formats/dmdf.h"
 
 namespace lg {
 namespace {
@@ -227,16 +225,7 @@ LoadKind loadKindOf(const Options& o) {
         case LoadOption::Txt: return LoadKind::Txt;
         case LoadOption::Auto: break;
     }
-    const LoadKind kind = loadKindFor(o.input);
-    if (kind != LoadKind::ByFontCells) return kind;
-    ByteReader reader;
-    DmdfHeader header;
-    bool full = false;
-    if (openByteReader(reader, o.input)) {
-        full = readDmdfHeader(reader, header) && header.width == o.settings.xres && header.height == o.settings.yres;
-        closeByteReader(reader);
-    }
-    return full ? LoadKind::Animation : LoadKind::Picture;
+    return loadKindOfFile(o.input, o.settings.xres, o.settings.yres);
 }
 
 // The dialogs of a run: they answer with INPUT and OUTPUT and report boxes on one line.

@@ -10,6 +10,7 @@
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/open_file.h"
 #include "commands/pace.h"
 #include "commands/recovery.h"
 #include "commands/startup.h"
@@ -166,6 +167,13 @@ int main(int argc, char** argv) {
     const std::string recovery = lg::startRecovery(
         app, lg::recoveryPath(settings, std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
     std::fputs(recovery.c_str(), stderr);
+
+    // A file given by a launcher: a load that fails has shown its box, and the editor goes
+    // on with the blank page as after any failed load.
+    if (!options.open.empty() && lg::openFile(app, options.open.c_str()) == lg::ImportResult::Cancelled) {
+        std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
+                     lg::PATH_BUFFER - 1);
+    }
 
     glutMainLoop();
     return 0;

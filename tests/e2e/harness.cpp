@@ -1,6 +1,7 @@
 #include "harness.h"
 
 // Core headers before Xlib's: its macros (None, Status) would rewrite their names.
+#include "commands/editor_options.h"
 #include "commands/key_map.h"
 #include "core/settings.h"
 #include "display/texel_image.h"
@@ -726,23 +727,29 @@ testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model) 
 
 namespace {
 
-// The settings the editor derives from its command line, once glutInit has taken the
-// toolkit's own options out.
-lg::Settings settingsFor(const std::vector<std::string>& args) {
+// The settings the editor derives from its command line, once its own options and then
+// glutInit have taken theirs out.
+lg::Settings settingsFor(std::vector<std::string> args) {
     static const char* const flags[] = {"-sync", "-direct", "-indirect", "-iconic", "-gldebug"};
     static const char* const withValue[] = {"-display", "-geometry"};
+    std::vector<char*> all{const_cast<char*>("lumagrid")};
+    for (std::string& a : args) all.push_back(a.data());
+    const lg::EditorOptions options = lg::parseEditorOptions(int(all.size()), all.data());
+    const std::vector<std::string> rest(options.rest.begin() + 1, options.rest.end());
     std::vector<const char*> argv{"lumagrid"};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const auto is = [&](const char* o) { return args[i] == o; };
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto is = [&](const char* o) { return rest[i] == o; };
         if (std::any_of(std::begin(flags), std::end(flags), is)) continue;
         if (std::any_of(std::begin(withValue), std::end(withValue), is)) {
             ++i;
             continue;
         }
-        argv.push_back(args[i].c_str());
+        argv.push_back(rest[i].c_str());
     }
     std::string console;
-    return lg::parseCommandLine(int(argv.size()), argv.data(), console);
+    lg::Settings settings = lg::parseCommandLine(int(argv.size()), argv.data(), console);
+    settings.fit = options.fit;
+    return settings;
 }
 
 }  // namespace
