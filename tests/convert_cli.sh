@@ -216,4 +216,61 @@ for source in huge.gif huge.png; do
         '[[ $(cat "$work/err") == "LoadPic: $work/$source is too large to be fitted to the display: its $side x $side pixels are more than the 33554432 a fitted source may have" && $kib -lt 262144 ]]'
 done
 
+# A converter killed (SIGKILL) in the middle of a large export: every target is its old file
+# or the complete new one, never a part of one (the temporary file it was writing stays beside
+# it: nothing can remove it then). Numbered PGMs (one file after another) and one TXT picture,
+# each killed at several moments of a run as long as a complete one.
+awk 'BEGIN { for (p = 0; p < 80; p++) { if (p) print ""; for (y = 0; y < 32; y++) { s = "";
+             for (x = 0; x < 128; x++) s = s (x + y + p) % 4; print s } } }' >"$work/big.txt"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+echo old >"$work/old"
+for target in pgm txt; do
+    mkdir -p "$work/ref-$target"
+    start=$(now_ms)
+    "$convert" --quiet "$work/big.txt" "$work/ref-$target/out.$target" 2>/dev/null
+    took=$(($(now_ms) - start))
+    names=$(cd "$work/ref-$target" && ls)
+    mixed=0
+    for tenth in 2 4 6 8; do
+        dir="$work/kill-$target-$tenth"
+        mkdir -p "$dir"
+        for n in $names; do echo old >"$dir/$n"; done
+        "$convert" --quiet "$work/big.txt" "$dir/out.$target" 2>/dev/null &
+        pid=$!
+        sleep "$(awk -v ms=$((took * tenth / 10)) 'BEGIN { print ms / 1000 }')"
+        kill -KILL $pid 2>/dev/null
+        wait $pid 2>/dev/null
+        old=0 new=0 broken=0
+        for n in $names; do
+            if cmp -s "$dir/$n" "$work/old"; then old=$((old + 1))
+            elif cmp -s "$dir/$n" "$work/ref-$target/$n"; then new=$((new + 1))
+            else broken=$((broken + 1)); fi
+        done
+        check "$target export killed at $tenth/10 of its $took ms: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
+        ((old > 0 && new > 0)) && mixed=$((mixed + 1))
+    done
+    if [[ $target == pgm ]]; then
+        # Timed kills may all miss the middle on a busy machine: one more kill, the moment the
+        # first numbered file is in place.
+        dir="$work/kill-pgm-first"
+        mkdir -p "$dir"
+        for n in $names; do echo old >"$dir/$n"; done
+        "$convert" --quiet "$work/big.txt" "$dir/out.pgm" 2>/dev/null &
+        pid=$!
+        first=$(echo "$names" | head -1)
+        while kill -0 $pid 2>/dev/null && cmp -s "$dir/$first" "$work/old"; do sleep 0.002; done
+        kill -KILL $pid 2>/dev/null
+        wait $pid 2>/dev/null
+        old=0 new=0 broken=0
+        for n in $names; do
+            if cmp -s "$dir/$n" "$work/old"; then old=$((old + 1))
+            elif cmp -s "$dir/$n" "$work/ref-pgm/$n"; then new=$((new + 1))
+            else broken=$((broken + 1)); fi
+        done
+        check "pgm export killed after its first file: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
+        ((old > 0 && new > 0)) && mixed=$((mixed + 1))
+        check "some kills came between the first and the last numbered file" '[[ $mixed -gt 0 ]]'
+    fi
+done
+
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }

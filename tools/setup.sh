@@ -2,8 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks, then configures and builds into build/
 # (the editor and the converter; with --test also the tests and benchmarks).
 # Usage: tools/setup.sh [--test] [--no-build]
-#   --test      also installs what the tests, the sanitizer and fuzz runs and the benchmark
-#               scripts need
+#   --test      also installs what the tests, the sanitizer and fuzz runs, the benchmark
+#               scripts and the package check need
 #   --no-build  installs only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,10 +22,12 @@ packages=(build-essential cmake pkg-config zlib1g-dev libgif-dev
           freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtk-3-dev libgdk-pixbuf-2.0-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libwebp-dev
+          librsvg2-bin
           libgtest-dev libgmock-dev libbenchmark-dev)
 if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-               imagemagick ffmpeg gifsicle clang libclang-rt-14-dev llvm time)
+               imagemagick ffmpeg gifsicle clang libclang-rt-14-dev llvm time
+               desktop-file-utils appstream man-db bash-completion lintian debootstrap)
 fi
 
 missing=()

@@ -17,9 +17,6 @@
 #include "commands/readers.h"
 #include "commands/startup.h"
 #include "core/settings.h"
-#include "formats/byte_reader.h"
-#include "formats/dmdf.h"
-#include "formats/png.h"
 
 namespace lg {
 namespace {
@@ -72,6 +69,7 @@ constexpr const char* USAGE_TAIL =
     "when its cells have the display's size, else picture; anything else picture.\n"
     "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
     "are fitted as --fit says (pictures turned upright first).\n"
+    "Existing files of the names written are replaced without asking, as cp does.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
@@ -235,25 +233,7 @@ LoadKind loadKindOf(const Options& o) {
         case LoadOption::Txt: return LoadKind::Txt;
         case LoadOption::Auto: break;
     }
-    const LoadKind kind = loadKindFor(o.input);
-    if (kind == LoadKind::ByPngFrames) {
-        ByteReader reader;
-        bool animated = false;
-        if (openByteReader(reader, o.input)) {
-            animated = pngHoldsAnimation(reader);
-            closeByteReader(reader);
-        }
-        return animated ? LoadKind::Animation : LoadKind::Picture;
-    }
-    if (kind != LoadKind::ByFontCells) return kind;
-    ByteReader reader;
-    DmdfHeader header;
-    bool full = false;
-    if (openByteReader(reader, o.input)) {
-        full = readDmdfHeader(reader, header) && header.width == o.settings.xres && header.height == o.settings.yres;
-        closeByteReader(reader);
-    }
-    return full ? LoadKind::Animation : LoadKind::Picture;
+    return loadKindOfFile(o.input, o.settings.xres, o.settings.yres);
 }
 
 // The dialogs of a run: they answer with INPUT and OUTPUT and report boxes on one line.
@@ -279,6 +259,8 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::fprintf(run->err, "%s: %s\n", title, text);
         run->failed = true;
     };
+    // Files are replaced without a question, as cp does.
+    app.dialogs.confirmReplace = [](void*, const char*) { return true; };
 }
 
 int fail(FILE* err, const std::string& message) {

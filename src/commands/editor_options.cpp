@@ -7,7 +7,7 @@
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Help, Version };
+enum class Opt { Fit, Open, Help, Version };
 
 constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--fit", "MODE",
@@ -15,6 +15,11 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
      "middle cut out); default none",
      Opt::Fit},
+    {"--open", "FILE",
+     "load FILE into the first page(s) at start, without dithering, as the load key\n"
+     "for its kind does (TXT picture, GIF or video, DMDF font, picture or PGM);\n"
+     "an empty FILE loads nothing",
+     Opt::Open},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
 };
@@ -49,6 +54,7 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                 if (fitModeFromWord(value, o.fit)) return true;
                 o.problem = "bad value for --fit: \"" + std::string(value) + "\" (none, stretch, contain or cover)";
                 return false;
+            case Opt::Open: o.open = value; return true;
             case Opt::Help: o.help = true; return true;
             case Opt::Version: o.version = true; return true;
         }

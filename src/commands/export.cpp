@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/dialog_paths.h"
 #include "commands/dialogs.h"
 #include "core/palette.h"
 #include "display/texel_image.h"
@@ -11,6 +12,7 @@
 #include "formats/output_file.h"
 #include "formats/pgm.h"
 #include "formats/png.h"
+#include "formats/txt.h"
 
 namespace lg {
 namespace {
@@ -98,27 +100,6 @@ void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& ou
             *p++ = '\n';
         }
         writeOutput(out, line.data(), size_t(p - line.data()));
-    }
-}
-
-// TXT: each page's rows, indices run together, an empty line between pages.
-void writeTxt(const Lumagrid& app, const ExportFile& file, OutputFile& out) {
-    uint32_t index[256];
-    for (uint32_t i = 0; i < 256; ++i) index[i] = i;
-    DecimalTable decimals;
-    buildDecimals(index, decimals);
-
-    const int32_t xres = app.settings.xres;
-    std::vector<char> line(size_t(xres) * 3 + 1);
-    for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
-        if (page > file.firstpage) writeOutput(out, "\n", 1);
-        const uint8_t* dots = pageDots(app, page);
-        for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
-            char* p = line.data();
-            for (int32_t x = 0; x < xres; ++x) p = appendDecimal(decimals, dots[x], p);
-            *p++ = '\n';
-            writeOutput(out, line.data(), size_t(p - line.data()));
-        }
     }
 }
 
@@ -244,7 +225,7 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
     switch (kind) {
         case ExportKind::PgmPreview:
         case ExportKind::PgmLinear: writePgm(app, kind, file.firstpage, out); break;
-        case ExportKind::TxtPicture: writeTxt(app, file, out); break;
+        case ExportKind::TxtPicture: writeTxtPages(app.store, file.firstpage, file.lastpage, out); break;
         case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
         case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
         case ExportKind::PngPreview:
@@ -260,11 +241,34 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
     return finishOutputFile(out);
 }
 
+// Numbered files replace files of their names only when the user says so: the save dialog
+// asked about the chosen name alone, which a numbered save never writes.
+bool mayReplaceNumbered(Lumagrid& app, const std::vector<ExportFile>& files, const std::string& chosen) {
+    if (files.empty() || (files.size() == 1 && files[0].path == chosen)) return true;
+    size_t existing = 0;
+    const std::string* first = nullptr;
+    for (const ExportFile& file : files) {
+        if (!pathExists(file.path.c_str())) continue;
+        if (existing++ == 0) first = &file.path;
+    }
+    if (existing == 0) return true;
+    const size_t slash = first->rfind('/');
+    const std::string question = replaceQuestion(existing, files.size(), first->substr(slash == std::string::npos ? 0 : slash + 1));
+    return app.dialogs.confirmReplace(app.dialogs.user, question.c_str());
+}
+
 }  // namespace
 
 uint32_t gifDelay(int64_t k, uint32_t delayms) {
     const auto start = [&](int64_t page) { return (page * int64_t(delayms) + 5) / 10; };
     return uint32_t(start(k + 1) - start(k));
+}
+
+std::string replaceQuestion(size_t existing, size_t total, const std::string& firstname) {
+    if (total == 1) return firstname + " already exists. Replace it?";
+    const std::string of = std::to_string(existing) + " of the " + std::to_string(total) + " files";
+    if (existing == 1) return of + " exists: " + firstname + ". Replace it?";
+    return of + " exist, the first is " + firstname + ". Replace them?";
 }
 
 std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
@@ -313,7 +317,16 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
         showError(app, GIF_TOO_LARGE_TEXT, SAVE_TITLE);
         return ExportResult::TooLarge;
     }
-    for (const ExportFile& file : planExport(app, kind, path)) {
+    // A level without a character of its own would not read back.
+    if (kind == ExportKind::TxtPicture && app.settings.numcolors > TXT_LEVELS) {
+        const std::string text = "A TXT picture holds at most " + std::to_string(TXT_LEVELS) + " levels; this display has " +
+                                 std::to_string(app.settings.numcolors);
+        showError(app, text.c_str(), SAVE_TITLE);
+        return ExportResult::TooManyLevels;
+    }
+    const std::vector<ExportFile> files = planExport(app, kind, path);
+    if (!mayReplaceNumbered(app, files, path)) return ExportResult::Cancelled;
+    for (const ExportFile& file : files) {
         if (!writeFile(app, kind, file)) {
             showError(app, ("Could not write " + file.path).c_str(), SAVE_TITLE);
             return ExportResult::Failed;

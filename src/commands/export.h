@@ -25,11 +25,12 @@ enum class ExportKind {
 
 enum class ExportResult {
     Written,    // every file of the command
-    Cancelled,  // the dialog gave no path
+    Cancelled,  // the dialog gave no path, or the user kept the numbered files it would replace
     EmptyRange, // firstactive after lastactive: nothing to write
     Failed,     // a file could not be written; the "Save" box was shown
     TooLarge,   // font cells over 255 dots, or GIF sides over 65535 pixels; the "Save" box
                 // was shown, nothing written
+    TooManyLevels,  // TXT of a display of more than TXT_LEVELS colours; the box was shown, nothing written
 };
 
 // One file of a command: its path and the pages it holds.
@@ -40,8 +41,9 @@ struct ExportFile {
 };
 
 // Asks for a path and writes the active range (keys s d a b ,). Several files of one
-// command are numbered (see planExport); each file replaces its target only once complete.
-// The files written so far are appended to `written` when it is given.
+// command are numbered (see planExport); when any of them exists, the dialogs' confirmReplace
+// asks first (replaceQuestion) and "no" writes nothing. Each file replaces its target only
+// once complete. The files written so far are appended to `written` when it is given.
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
 // The files a command writes for the chosen path, in order: one per page of the active range
@@ -55,6 +57,11 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
 // page k starts at round(k * delayms / 10) (halves up), so the delays add up to the pages'
 // times.
 uint32_t gifDelay(int64_t k, uint32_t delayms);
+
+// The question before numbered files replace `existing` of the `total` files, naming the
+// first that exists: "3 of the 5 files exist, the first is pic000003.pgm. Replace them?"
+// ("1 of the 5 files exists: ...", "font000000.dmdf already exists. Replace it?" for one).
+std::string replaceQuestion(size_t existing, size_t total, const std::string& firstname);
 
 // path with the six lowest decimal digits of number, zero-padded, inserted in front of its
 // last tail characters (in front of all of them when the path is shorter).

@@ -2,6 +2,7 @@
 
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/recovery.h"
 #include "pages/page_store.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
@@ -27,7 +28,10 @@ void zoom(Lumagrid& app, bool in) {
     else app.window.requestSize(app.window.user, w / 2, h / 2);
 }
 
-void quit(Lumagrid& app) { app.window.quit(app.window.user, 0); }
+void quit(Lumagrid& app) {
+    writeRecoveryNow(app);
+    app.window.quit(app.window.user, 0);
+}
 
 struct KeyBinding {
     unsigned char key;
@@ -203,12 +207,17 @@ void mapWindowToDot(Lumagrid& app, int x, int y) {
 
 void mouseHandler(Lumagrid& app, int button, int state, int x, int y) {
     mapWindowToDot(app, x, y);
-    if (button == MOUSE_LEFT_BUTTON && state == MOUSE_DOWN) paintDot(app.store, app.editor, app.editor.drawcolor);
+    if (state != MOUSE_DOWN) {
+        releaseButton(app.editor, button);
+        return;
+    }
+    pressButton(app.editor, button);
+    if (button == MOUSE_LEFT_BUTTON) strokeDot(app.store, app.editor, app.editor.drawcolor);
 }
 
 void motionHandler(Lumagrid& app, int x, int y) {
     mapWindowToDot(app, x, y);
-    paintDot(app.store, app.editor, app.editor.drawcolor);
+    strokeDot(app.store, app.editor, app.editor.drawcolor);
 }
 
 void passiveMotionHandler(Lumagrid& app, int x, int y) { mapWindowToDot(app, x, y); }
@@ -218,12 +227,6 @@ void reshapeHandler(Lumagrid& app, int& width, int& height) {
     if (height < 2) height = 2;
     app.editor.windowwidth = width;
     app.editor.windowheight = height;
-}
-
-void playbackTick(Lumagrid& app) {
-    if (!app.editor.playback) return;
-    app.window.sleepMs(app.window.user, 25);
-    playbackStep(app.store);
 }
 
 void menuHandler(Lumagrid& app, int id) {

@@ -14,8 +14,11 @@ enum SpecialKey : int {
 constexpr int MOUSE_LEFT_BUTTON = 0;
 constexpr int MOUSE_DOWN = 0;
 
+// Esc writes the recovery copy (when pages changed since the last) before it quits.
 void keyboardHandler(Lumagrid& app, unsigned char key);
 void specialKeyHandler(Lumagrid& app, int key);
+// A press begins a mouse stroke (the left button paints its first dot), the drag paints
+// with drawcolor, and the stroke ends when no button is held: one undo step in all.
 void mouseHandler(Lumagrid& app, int button, int state, int x, int y);
 void motionHandler(Lumagrid& app, int x, int y);
 void passiveMotionHandler(Lumagrid& app, int x, int y);
@@ -26,10 +29,6 @@ void menuHandler(Lumagrid& app, int id);
 
 // Window position to cursor dot, clamped to the grid.
 void mapWindowToDot(Lumagrid& app, int x, int y);
-
-// The head of a display pass: while playback is on, wait 25 ms (the window service's
-// sleep) and step the current page through the active range.
-void playbackTick(Lumagrid& app);
 
 enum class MenuAction { None, Key, Special };
 struct MenuEntry {

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "formats/byte_reader.h"
+#include "formats/dmdf.h"
+#include "formats/png.h"
+
 namespace lg {
 
 const ReaderEnding* readerEndingFor(const char* path) {
@@ -28,6 +32,32 @@ AnimationReader animationReaderFor(const char* path) {
 LoadKind loadKindFor(const char* path) {
     const ReaderEnding* row = readerEndingFor(path);
     return row ? row->kind : LoadKind::Picture;
+}
+
+}  // namespace lg
+
+namespace lg {
+
+LoadKind loadKindOfFile(const char* path, int32_t xres, int32_t yres) {
+    const LoadKind kind = loadKindFor(path);
+    if (kind == LoadKind::ByPngFrames) {
+        ByteReader reader;
+        bool animated = false;
+        if (openByteReader(reader, path)) {
+            animated = pngHoldsAnimation(reader);
+            closeByteReader(reader);
+        }
+        return animated ? LoadKind::Animation : LoadKind::Picture;
+    }
+    if (kind != LoadKind::ByFontCells) return kind;
+    ByteReader reader;
+    DmdfHeader header;
+    bool full = false;
+    if (openByteReader(reader, path)) {
+        full = readDmdfHeader(reader, header) && header.width == xres && header.height == yres;
+        closeByteReader(reader);
+    }
+    return full ? LoadKind::Animation : LoadKind::Picture;
 }
 
 }  // namespace lg

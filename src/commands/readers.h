@@ -3,6 +3,8 @@
 // without regard to a dot before them ("xdmdf" is a font).
 #pragma once
 
+#include <cstdint>
+
 namespace lg {
 
 // The readers of the picture keys (j k l) ...
@@ -53,5 +55,10 @@ const ReaderEnding* readerEndingFor(const char* path);
 PictureReader pictureReaderFor(const char* path);
 AnimationReader animationReaderFor(const char* path);
 LoadKind loadKindFor(const char* path);
+// loadKindFor with ByFontCells settled by reading the font's header: Animation when its
+// cells are xres x yres, else Picture (also when the header cannot be read: the sheet
+// reader then reports why); and ByPngFrames by reading the PNG's chunks: Animation when it
+// holds one, else Picture.
+LoadKind loadKindOfFile(const char* path, int32_t xres, int32_t yres);
 
 }  // namespace lg

@@ -35,6 +35,11 @@ struct EditorState {
     int32_t colorscheme = 0;    // 0..3
     int32_t windowwidth = 0;
     int32_t windowheight = 0;
+    // A mouse stroke: from a press until every button is up again, its dots are one undo step.
+    uint32_t strokebuttons = 0;   // buttons held, one bit each
+    bool strokerecorded = false;  // the stroke's snapshot is taken, on strokepage
+    int32_t strokepage = 0;
+    uint64_t strokemark = 0;      // PageStore::changes after the stroke's last dot
 };
 
 constexpr int UNDO_SLOTS = 32;
@@ -64,6 +69,7 @@ struct PageStore {
     // Where page and ring memory comes from; tests swap it to simulate exhaustion.
     void* (*allocate)(size_t bytes) = nullptr;
     uint32_t* fillstack = nullptr;  // flood-fill scratch, one entry per dot
+    uint64_t changes = 0;  // grows with every change of a page's dots or of the list of pages
 };
 
 // What a colour index means: its brightness and its four preview tints. Built once from the
@@ -92,7 +98,6 @@ struct WindowService {
     void (*getSize)(void* user, int* width, int* height) = [](void*, int* w, int* h) { *w = *h = 0; };
     void (*requestSize)(void* user, int width, int height) = [](void*, int, int) {};
     void (*quit)(void* user, int status) = [](void*, int) {};  // does not return in the editor
-    void (*sleepMs)(void* user, int ms) = [](void*, int) {};
     void* user = nullptr;
 };
 
@@ -111,6 +116,8 @@ struct DialogService {
     bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, char* path) =
         [](void*, FileFilter, const char*, char*) { return false; };
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
+    // A yes/no question before files are replaced ("... Replace them?"); true: replace.
+    bool (*confirmReplace)(void* user, const char* question) = [](void*, const char*) { return false; };
     void* user = nullptr;
 };
 
@@ -197,6 +204,22 @@ struct ProgressService {
     void* user = nullptr;
 };
 
+// When the editor's timer runs what is due (see commands/pace.h); elapsed milliseconds.
+struct DisplayPace {
+    int64_t nextframe = 0;  // the cursor's pulse and the title's timing
+    int64_t nextstep = 0;   // the next playback step, while stepping
+    bool stepping = false;  // playback was on at the last tick
+};
+
+// The recovery copy of every page (see commands/recovery.h).
+struct RecoveryState {
+    char path[PATH_BUFFER] = {};  // empty: no copy is kept
+    uint64_t written = 0;         // PageStore::changes the copy holds
+    int64_t due = 0;              // elapsed ms before which no copy is written
+    bool earlier = false;         // a copy of an earlier run is still at path
+    bool failing = false;         // the last write failed (and was reported)
+};
+
 struct Lumagrid {
     Settings settings;
     EditorState editor;
@@ -210,6 +233,8 @@ struct Lumagrid {
     AnimationSource webp;  // animated (and still) WebP
     AnimationSource apng;  // APNG, and PNG files read as animations
     ProgressService progress;
+    DisplayPace pace;
+    RecoveryState recovery;
 };
 
 }  // namespace lg

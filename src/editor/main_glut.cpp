@@ -1,14 +1,18 @@
 // The editor: one GLUT window over the core. Each callback translates its arguments and
-// runs one command.
+// runs one command. Passes are drawn when something can have changed: after input, and from
+// one timer that paces playback, the cursor's pulse, the title and the recovery copy; an
+// editor left alone sleeps between frames.
 #include <GL/freeglut.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/open_file.h"
+#include "commands/pace.h"
+#include "commands/recovery.h"
 #include "commands/startup.h"
 #include "core/lumagrid.h"
 #include "core/settings.h"
@@ -35,7 +39,6 @@ lg::Lumagrid app;
 }
 
 void displayPass() {
-    lg::playbackTick(app);
     lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
     lg::drawPreview(app.image, app.editor, glutGet(GLUT_ELAPSED_TIME));
     char title[256];
@@ -48,12 +51,41 @@ void onReshape(int width, int height) {
     lg::reshapeHandler(app, width, height);
     glViewport(0, 0, width, height);
 }
-void onKeyboard(unsigned char key, int, int) { lg::keyboardHandler(app, key); }
-void onSpecial(int key, int, int) { lg::specialKeyHandler(app, key); }
-void onMouse(int button, int state, int x, int y) { lg::mouseHandler(app, button, state, x, y); }
-void onMotion(int x, int y) { lg::motionHandler(app, x, y); }
-void onPassiveMotion(int x, int y) { lg::passiveMotionHandler(app, x, y); }
-void onMenu(int id) { lg::menuHandler(app, id); }
+void onKeyboard(unsigned char key, int, int) {
+    lg::keyboardHandler(app, key);
+    glutPostRedisplay();
+}
+void onSpecial(int key, int, int) {
+    lg::specialKeyHandler(app, key);
+    glutPostRedisplay();
+}
+void onMouse(int button, int state, int x, int y) {
+    lg::mouseHandler(app, button, state, x, y);
+    glutPostRedisplay();
+}
+void onMotion(int x, int y) {
+    lg::motionHandler(app, x, y);
+    glutPostRedisplay();
+}
+void onPassiveMotion(int x, int y) {
+    lg::passiveMotionHandler(app, x, y);
+    glutPostRedisplay();
+}
+void onMenu(int id) {
+    lg::menuHandler(app, id);
+    glutPostRedisplay();
+}
+void onClose() { lg::writeRecoveryNow(app); }
+
+void onTimer(int) {
+    const int64_t now = glutGet(GLUT_ELAPSED_TIME);
+    const int32_t wait = lg::paceTick(app, now);
+    if (lg::recoveryTick(app, now)) {
+        std::fprintf(stderr, "lumagrid: cannot write the recovery copy %s\n", app.recovery.path);
+    }
+    glutPostRedisplay();
+    glutTimerFunc(unsigned(wait), onTimer, 0);
+}
 
 void windowSize(void*, int* width, int* height) {
     *width = glutGet(GLUT_WINDOW_WIDTH);
@@ -61,10 +93,6 @@ void windowSize(void*, int* width, int* height) {
 }
 void requestWindowSize(void*, int width, int height) { glutReshapeWindow(width, height); }
 void quit(void*, int status) { std::exit(status); }
-void sleepMs(void*, int ms) {
-    timespec t{ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0) {}
-}
 
 // X11 refuses windows wider or taller than this.
 constexpr int MAX_WINDOW_SIDE = 32767;
@@ -103,7 +131,7 @@ int main(int argc, char** argv) {
     if (app.editor.windowwidth > MAX_WINDOW_SIDE || app.editor.windowheight > MAX_WINDOW_SIDE) {
         refuse(lg::startupMessage(lg::StartupResult::TooLarge));
     }
-    app.window = lg::WindowService{windowSize, requestWindowSize, quit, sleepMs, nullptr};
+    app.window = lg::WindowService{windowSize, requestWindowSize, quit, nullptr};
     app.dialogs = lg::platformDialogs();
     app.picture = lg::pixbufPictureDecoder();
     app.video = lg::ffmpegVideoSource();
@@ -132,11 +160,23 @@ int main(int argc, char** argv) {
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);
-    glutIdleFunc(displayPass);
+    glutCloseFunc(onClose);
+    glutTimerFunc(0, onTimer, 0);
 
     glutCreateMenu(onMenu);
     for (const lg::MenuEntry& entry : lg::MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.id);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
+
+    const std::string recovery = lg::startRecovery(
+        app, lg::recoveryPath(settings, std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+    std::fputs(recovery.c_str(), stderr);
+
+    // A file given by a launcher: a load that fails has shown its box, and the editor goes
+    // on with the blank page as after any failed load.
+    if (!options.open.empty() && lg::openFile(app, options.open.c_str()) == lg::ImportResult::Cancelled) {
+        std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
+                     lg::PATH_BUFFER - 1);
+    }
 
     glutMainLoop();
     return 0;

@@ -1,5 +1,7 @@
 #include "formats/txt.h"
 
+#include <vector>
+
 #include "pages/page_store.h"
 #include "pages/undo.h"
 
@@ -49,6 +51,20 @@ void readTxtPages(PageStore& s, uint32_t numcolors, ByteReader& reader) {
         advancePage(s);
     }
     s.currentpage = start;
+}
+
+void writeTxtPages(const PageStore& s, int32_t first, int32_t last, OutputFile& out) {
+    const size_t xres = size_t(s.xres);
+    std::vector<char> line(xres + 1);
+    line[xres] = '\n';
+    for (int32_t page = first; page <= last; ++page) {
+        if (page > first) writeOutput(out, "\n", 1);
+        const uint8_t* dots = s.pages[page].dots;
+        for (int32_t y = 0; y < s.yres; ++y, dots += xres) {
+            for (size_t x = 0; x < xres; ++x) line[x] = char('0' + dots[x]);
+            writeOutput(out, line.data(), line.size());
+        }
+    }
 }
 
 }  // namespace lg

@@ -94,6 +94,7 @@ void advancePage(PageStore& s) {
     s.pages[s.pagecount] = page;
     s.pagecount += 1;
     s.currentpage += 1;
+    s.changes += 1;
 }
 
 void previousPage(PageStore& s) {
@@ -109,6 +110,7 @@ void insertPage(PageStore& s) {
                  sizeof(StoredPage) * size_t(s.pagecount - s.currentpage));
     s.pagecount += 1;
     s.pages[s.currentpage] = page;
+    s.changes += 1;
 }
 
 void deletePage(PageStore& s) {
@@ -120,6 +122,7 @@ void deletePage(PageStore& s) {
     if (s.lastactive == s.pagecount) s.lastactive = s.pagecount - 1;
     if (s.firstactive == s.pagecount) s.firstactive = s.pagecount - 1;
     if (s.currentpage == s.pagecount) s.currentpage = s.pagecount - 1;
+    s.changes += 1;
 }
 
 void copyPreviousPage(PageStore& s) {

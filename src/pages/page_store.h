@@ -1,6 +1,7 @@
 // The page store: ordered pages, each with its own undo history, the current page and the
 // active range. None of the commands allocate except an append or insert, which roll back
-// when memory runs out.
+// when memory runs out. Appending, inserting and deleting a page count as changes of the
+// store (PageStore::changes), as every undo snapshot does.
 #pragma once
 
 #include "core/lumagrid.h"

@@ -15,6 +15,26 @@ void paintDot(PageStore& s, const EditorState& e, int32_t index) {
     dot = static_cast<uint8_t>(index);
 }
 
+void pressButton(EditorState& e, int button) {
+    if (e.strokebuttons == 0) e.strokerecorded = false;
+    e.strokebuttons |= 1u << (uint32_t(button) & 31);
+}
+
+void releaseButton(EditorState& e, int button) { e.strokebuttons &= ~(1u << (uint32_t(button) & 31)); }
+
+void strokeDot(PageStore& s, EditorState& e, int32_t index) {
+    uint8_t& dot = currentDots(s)[size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx)];
+    if (dot == index) return;
+    const bool continues = e.strokebuttons != 0 && e.strokerecorded && e.strokepage == s.currentpage &&
+                           e.strokemark == s.changes;
+    if (!continues) saveUndoSnapshot(s);
+    dot = static_cast<uint8_t>(index);
+    s.changes += 1;
+    e.strokerecorded = e.strokebuttons != 0;
+    e.strokepage = s.currentpage;
+    e.strokemark = s.changes;
+}
+
 void selectColor(EditorState& e, int32_t index) { e.drawcolor = index; }
 
 void clearPage(PageStore& s, const EditorState& e) {

@@ -24,6 +24,7 @@ void saveUndoSnapshot(PageStore& s) {
     h.undopos += 1;
     h.undotop = h.undopos;
     std::memcpy(slot(h, size, h.undopos), page.dots, size);
+    s.changes += 1;
 }
 
 void undo(PageStore& s) {
@@ -36,6 +37,7 @@ void undo(PageStore& s) {
     if (h.undopos + 1 > h.undotop) h.undotop = h.undopos + 1;
     std::memcpy(page.dots, slot(h, size, h.undopos), size);
     h.undopos -= 1;
+    s.changes += 1;
 }
 
 void redo(PageStore& s) {
@@ -44,6 +46,7 @@ void redo(PageStore& s) {
     if (h.undopos + 1 >= h.undotop) return;
     h.undopos += 1;
     std::memcpy(page.dots, slot(h, s.pagesize, h.undopos + 1), s.pagesize);
+    s.changes += 1;
 }
 
 }  // namespace lg

@@ -7,7 +7,8 @@ namespace lg {
 
 // Each acts on the history of the current page.
 
-// Records the current page before a change; ends any redo chain.
+// Records the current page before a change; ends any redo chain. Each of the three that
+// does something counts as a change of the store (PageStore::changes).
 void saveUndoSnapshot(PageStore& store);
 void undo(PageStore& store);
 void redo(PageStore& store);

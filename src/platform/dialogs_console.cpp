@@ -1,6 +1,7 @@
 #include "platform/dialogs_console.h"
 
 #include <cstring>
+#include <string>
 
 #include "commands/dialog_paths.h"
 
@@ -89,6 +90,16 @@ bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, F
     return false;
 }
 
+bool confirmReplace(void* user, const char* question) {
+    std::FILE* out = output(user);
+    std::fprintf(out, "%s [y/N] ", question);
+    std::fflush(out);
+    char answer[LINE_BUFFER];
+    if (readLine(input(user), answer) == Line::Read && (answer[0] == 'y' || answer[0] == 'Y')) return true;
+    std::fputs("Cancelled.\n", out);
+    return false;
+}
+
 bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* path) {
     std::FILE* in = input(user);
     std::FILE* out = output(user);
@@ -106,14 +117,8 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
         std::fprintf(out, "Cancelled: %s is a folder.\n", final);
         return false;
     }
-    if (pathExists(final)) {
-        std::fprintf(out, "%s already exists. Replace it? [y/N] ", final);
-        std::fflush(out);
-        char answer[LINE_BUFFER];
-        if (readLine(in, answer) != Line::Read || (answer[0] != 'y' && answer[0] != 'Y')) {
-            std::fputs("Cancelled.\n", out);
-            return false;
-        }
+    if (pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
+        return false;
     }
     std::memcpy(path, final, std::strlen(final) + 1);
     return true;
@@ -128,7 +133,7 @@ void showError(void* user, const char* text, const char* title) {
 }  // namespace
 
 DialogService consoleDialogs(ConsoleStreams* streams) {
-    return DialogService{askOpenPath, askSavePath, showError, streams};
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, streams};
 }
 
 }  // namespace lg

@@ -127,9 +127,10 @@ int runBox(GtkWidget* box) {
 
 void refuse(GtkWidget* parent, const std::string& text) { runBox(newBox(parent, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, text)); }
 
-bool confirmReplace(GtkWidget* parent, const char* path) {
-    GtkWidget* box = newBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                            "A file named " + quoted(path) + " already exists. Do you want to replace it?");
+// The question before files are replaced, over the dialog that asked for their name or on
+// its own.
+bool askReplace(GtkWidget* parent, const std::string& question) {
+    GtkWidget* box = newBox(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, question);
     gtk_window_set_title(GTK_WINDOW(box), "Confirm Save As");
     gtk_dialog_add_buttons(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT, nullptr);
     // Keeping the old file is the safe answer to a stray Return.
@@ -213,7 +214,8 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
             refuse(dialog, TOO_LONG);
         } else if (isFolder(final)) {
             refuse(dialog, quoted(final) + " is a folder.");
-        } else if (!pathExists(final) || confirmReplace(dialog, final)) {
+        } else if (!pathExists(final) ||
+                   askReplace(dialog, "A file named " + quoted(final) + " already exists. Do you want to replace it?")) {
             accept(final, path);
             chosen = true;
         }
@@ -221,6 +223,15 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
     }
     closeDialog(dialog);
     return chosen;
+}
+
+bool confirmReplace(void*, const char* question) {
+    if (!toolkitReady()) return consoleDialogs().confirmReplace(nullptr, question);
+    gchar* shown = g_utf8_make_valid(question, -1);
+    const bool replace = askReplace(nullptr, shown);
+    g_free(shown);
+    while (gtk_events_pending()) gtk_main_iteration();
+    return replace;
 }
 
 void showError(void*, const char* text, const char* title) {
@@ -244,7 +255,7 @@ void showError(void*, const char* text, const char* title) {
 
 }  // namespace
 
-DialogService gtkDialogs() { return DialogService{askOpenPath, askSavePath, showError, nullptr}; }
+DialogService gtkDialogs() { return DialogService{askOpenPath, askSavePath, showError, confirmReplace, nullptr}; }
 
 DialogService platformDialogs() {
     const char* choice = std::getenv("LUMAGRID_DIALOGS");

@@ -7,6 +7,7 @@
 #include "commands/key_map.h"
 #include "display/texel_image.h"
 #include "display/title.h"
+#include "pages/page_store.h"
 #include "test_app.h"
 #include "harness.h"
 
@@ -93,6 +94,31 @@ TEST(Editing, PenClearFillUndoAndRedoShowInThePicture) {
     ASSERT_TRUE(s.waitForPicture());
     s.keys("yY");
     ASSERT_TRUE(s.waitForPicture());
+}
+
+// A press, the drag and the release are one undo step, however many dots the drag paints.
+TEST(Editing, AStrokeOfFortyDotsIsOneUndoStep) {
+    Session s;
+    ASSERT_TRUE(s.editor.waitForWindow());
+    auto shown = [&] {
+        const uint8_t* dots = lg::currentDots(s.model.store);
+        return std::vector<uint8_t>(dots, dots + s.model.store.pagesize);
+    };
+    const std::vector<uint8_t> blank = shown();
+    s.click(at(5), at(3));
+    const std::vector<uint8_t> clicked = shown();
+    std::vector<std::pair<int, int>> points;
+    for (int x = 20; x < 60; ++x) points.push_back({at(x), at(10 + x % 3)});
+    s.drag(points);
+    s.park();
+    ASSERT_TRUE(s.waitForPicture());
+
+    s.key('z');
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_EQ(shown(), clicked);
+    s.key('z');
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_EQ(shown(), blank);
 }
 
 TEST(Editing, DrawingAndColourSchemesAndStencilModeChangeTheDotPatterns) {

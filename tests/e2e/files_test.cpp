@@ -246,6 +246,36 @@ TEST(ConsoleDialogs, TxtPagesLoadAndEverySaveWritesTheCoresFiles) {
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
+// Numbered files replace files of their names only after one question; "no" keeps them.
+TEST(ConsoleDialogs, ANumberedSaveOverExistingFilesAsksFirst) {
+    Scratch dir;
+    for (const std::string& folder : {dir.editor(), dir.model()}) {
+        writeAll(folder + "/pic000001.pgm", "yesterday's page 2\n");
+        writeAll(folder + "/pic000002.pgm", "yesterday's page 3\n");
+    }
+    Session s({}, CONSOLE);
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.special(KEY_PAGE_UP);
+    s.special(KEY_PAGE_UP);
+    s.click(at(3), at(3));  // pages 1 to 3 active, something on the third
+
+    s.answer(dir.editor("pic") + "\nn\n");
+    s.key('s');
+    ASSERT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(has(s.editor.err(), "2 of the 3 files exist, the first is pic000001.pgm. Replace them? [y/N] Cancelled.\n"))
+        << s.editor.err();
+    EXPECT_EQ(names(dir.editor()), (std::vector<std::string>{"pic000001.pgm", "pic000002.pgm"}));
+    EXPECT_EQ(readAll(dir.editor("pic000001.pgm")), "yesterday's page 2\n");
+    EXPECT_EQ(readAll(dir.editor("pic000002.pgm")), "yesterday's page 3\n");
+
+    s.answer(dir.editor("pic") + "\ny\n");
+    s.key('s');
+    ASSERT_TRUE(waitForSavedFiles(dir, {"pic000000.pgm", "pic000001.pgm", "pic000002.pgm"}));
+    EXPECT_TRUE(s.waitForPrompts());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
 TEST(ConsoleDialogs, FailedOrCancelledSavesWriteNothingAndTheEditorGoesOn) {
     Scratch dir;
     // A "folder" that is a file: no user, root neither, can create anything in it.
@@ -394,6 +424,38 @@ TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
     ASSERT_TRUE(s.editor.waitForNoWindowNamed("Save As"));
     ASSERT_TRUE(waitForSavedFiles(dir, {"saved.pgm"}));
     EXPECT_NE(readAll(dir.editor("saved.pgm")), kept);
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+// The same question in the desktop's form: the save's own confirmation, Cancel by default.
+TEST(GtkDialogs, ANumberedSaveAsksInTheReplaceConfirmation) {
+    Scratch dir;
+    for (const std::string& folder : {dir.editor(), dir.model()}) writeAll(folder + "/n000001.pgm", "kept\n");
+    Session s({}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
+    dir.mirrorIn(s);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.special(KEY_PAGE_UP);
+    // The name is typed whole: the name field would complete "n" to the file that exists.
+
+    s.answerModel(dir.editor("n") + "\nn\n");
+    s.key('s');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Save As", dir.editor("n.pgm"), false));
+    XWindow question;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_Return);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Confirm Save As"));
+    EXPECT_TRUE(has(s.modelPrompts(), "1 of the 2 files exists: n000001.pgm. Replace it? [y/N] Cancelled.\n"));
+    s.key('v');  // handled only once the save has returned
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_EQ(names(dir.editor()), std::vector<std::string>{"n000001.pgm"});
+    EXPECT_EQ(readAll(dir.editor("n000001.pgm")), "kept\n");
+
+    s.answerModel(dir.editor("n") + "\ny\n");
+    s.key('s');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Save As", dir.editor("n.pgm"), false));
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
+    pressIn(s.editor, question, XK_r, XK_Alt_L);  // "_Replace"
+    ASSERT_TRUE(waitForSavedFiles(dir, {"n000000.pgm", "n000001.pgm"}));
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 

@@ -293,6 +293,11 @@ Editor::Editor(std::vector<std::string> args, std::vector<std::string> env) {
     }
     std::vector<std::string> argv{LUMAGRID_EDITOR_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
+    // The recovery copy stays out of the home folder unless a test gives it a folder.
+    const bool recovery = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+        return e.rfind("XDG_STATE_HOME=", 0) == 0 || e.rfind("LUMAGRID_RECOVERY=", 0) == 0;
+    });
+    if (!recovery) env.push_back("LUMAGRID_RECOVERY=off");
     env.insert(env.begin(), {"DISPLAY=" + display, "LIBGL_ALWAYS_SOFTWARE=1", "GSETTINGS_BACKEND=memory"});
     // In a sanitized build the editor's leak check is off: Mesa's software renderer keeps
     // allocations to the end, made from modules it has unloaded by then, so their stacks can
@@ -615,6 +620,19 @@ void Editor::park() {
     XSync(d, False);
 }
 
+void Editor::closeWindow() {
+    Display* d = xDisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window_, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
 unsigned long keysymOf(char c) {
     switch (c) {
         case 27: return XK_Escape;
@@ -710,29 +728,27 @@ testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model) 
 
 namespace {
 
-// The settings the editor derives from its command line, once glutInit has taken the
-// toolkit's own options out.
-lg::Settings settingsFor(const std::vector<std::string>& args) {
+// The settings the editor derives from its command line, once its own options and then
+// glutInit have taken theirs out.
+lg::Settings settingsFor(std::vector<std::string> args) {
     static const char* const flags[] = {"-sync", "-direct", "-indirect", "-iconic", "-gldebug"};
     static const char* const withValue[] = {"-display", "-geometry"};
+    std::vector<char*> all{const_cast<char*>("lumagrid")};
+    for (std::string& a : args) all.push_back(a.data());
+    const lg::EditorOptions options = lg::parseEditorOptions(int(all.size()), all.data());
+    const std::vector<std::string> rest(options.rest.begin() + 1, options.rest.end());
     std::vector<const char*> argv{"lumagrid"};
-    for (size_t i = 0; i < args.size(); ++i) {
-        const auto is = [&](const char* o) { return args[i] == o; };
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto is = [&](const char* o) { return rest[i] == o; };
         if (std::any_of(std::begin(flags), std::end(flags), is)) continue;
         if (std::any_of(std::begin(withValue), std::end(withValue), is)) {
             ++i;
             continue;
         }
-        argv.push_back(args[i].c_str());
+        argv.push_back(rest[i].c_str());
     }
-    // The editor's own options first, as its main takes them.
-    std::vector<std::string> copies(argv.begin(), argv.end());
-    std::vector<char*> pointers;
-    for (std::string& c : copies) pointers.push_back(c.data());
-    const lg::EditorOptions options = lg::parseEditorOptions(int(pointers.size()), pointers.data());
-    std::vector<const char*> rest(options.rest.begin(), options.rest.end());
     std::string console;
-    lg::Settings settings = lg::parseCommandLine(int(rest.size()), rest.data(), console);
+    lg::Settings settings = lg::parseCommandLine(int(argv.size()), argv.data(), console);
     settings.fit = options.fit;
     return settings;
 }

@@ -66,7 +66,8 @@ struct ExitStatus {
 // it is still running.
 class Editor {
 public:
-    // args: the command line after the program's name; env: extra NAME=value entries.
+    // args: the command line after the program's name; env: extra NAME=value entries. Without
+    // XDG_STATE_HOME or LUMAGRID_RECOVERY among them the recovery copy is off.
     explicit Editor(std::vector<std::string> args = {}, std::vector<std::string> env = {});
     ~Editor();
     Editor(const Editor&) = delete;
@@ -112,6 +113,8 @@ public:
     void button(unsigned button, bool down);
     void park();  // pointer off the window
     void focus();  // on the key target
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void closeWindow();
 
     // Another viewable top-level window of this editor (a dialog), titled exactly `name`.
     testing::AssertionResult waitForWindowNamed(const std::string& name, XWindow& found, Millis timeout = TIMEOUT);

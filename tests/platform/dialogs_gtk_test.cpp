@@ -11,13 +11,9 @@
 
 namespace {
 
-// Runs an open dialog of `dialogs` with `typed` on standard input; gives the path it
-// returned (empty when it cancelled) and what it printed on standard error.
-struct Asked {
-    std::string path;
-    std::string said;
-};
-Asked askOpen(const lg::DialogService& dialogs, const std::string& typed) {
+// Runs `ask` with `typed` on standard input; gives what it printed on standard error.
+template <typename F>
+std::string withInput(const std::string& typed, F ask) {
     int pipes[2];
     EXPECT_EQ(pipe(pipes), 0);
     EXPECT_EQ(write(pipes[1], typed.data(), typed.size()), ssize_t(typed.size()));
@@ -27,13 +23,27 @@ Asked askOpen(const lg::DialogService& dialogs, const std::string& typed) {
     close(pipes[0]);
     clearerr(stdin);
     testing::internal::CaptureStderr();
-    const lg::FileFilter filters[] = {{"TXT", "*.txt"}};
-    char path[lg::PATH_BUFFER] = {};
-    const bool chosen = dialogs.askOpenPath(dialogs.user, filters, 1, path, nullptr);
-    Asked asked{chosen ? path : "", testing::internal::GetCapturedStderr()};
+    ask();
+    const std::string said = testing::internal::GetCapturedStderr();
     dup2(saved, STDIN_FILENO);
     close(saved);
     clearerr(stdin);
+    return said;
+}
+
+// Runs an open dialog of `dialogs` with `typed` on standard input; gives the path it
+// returned (empty when it cancelled) and what it printed on standard error.
+struct Asked {
+    std::string path;
+    std::string said;
+};
+Asked askOpen(const lg::DialogService& dialogs, const std::string& typed) {
+    Asked asked;
+    asked.said = withInput(typed, [&] {
+        const lg::FileFilter filters[] = {{"TXT", "*.txt"}};
+        char path[lg::PATH_BUFFER] = {};
+        if (dialogs.askOpenPath(dialogs.user, filters, 1, path, nullptr)) asked.path = path;
+    });
     return asked;
 }
 
@@ -65,6 +75,11 @@ TEST(GtkDialogs, FallBackToTheConsoleWithoutADisplay) {
     const std::string file = dir.write("pic.txt", "0\n");
     EXPECT_EQ(askOpen(dialogs, file + "\n").path, file);
     EXPECT_EQ(askOpen(dialogs, "\n").path, "");
+
+    bool replace = false;
+    const std::string asked = withInput("y\n", [&] { replace = dialogs.confirmReplace(dialogs.user, "Replace them?"); });
+    EXPECT_TRUE(replace);
+    EXPECT_EQ(asked, "Replace them? [y/N] ");
 }
 
 }  // namespace

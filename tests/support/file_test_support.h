@@ -39,6 +39,8 @@ struct FakeDialogs {
     // user picks in it (none picked: the dialog's own is kept).
     std::optional<lg::FitMode> fitOffered;
     std::optional<lg::FitMode> fitChosen;
+    bool replace = true;                 // the answer to every question before files are replaced
+    std::vector<std::string> questions;  // ... and the questions asked
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
@@ -58,6 +60,11 @@ struct FakeDialogs {
         };
         app.dialogs.showError = [](void* user, const char* text, const char* title) {
             static_cast<FakeDialogs*>(user)->errors.emplace_back(title, text);
+        };
+        app.dialogs.confirmReplace = [](void* user, const char* question) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->questions.emplace_back(question);
+            return self->replace;
         };
     }
     bool answer(const std::string& given, char* path) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands/key_map.h"
+#include "commands/pace.h"
+#include "pages/page_store.h"
 #include "pages/undo.h"
 #include "test_app.h"
 
@@ -16,7 +18,6 @@ using lgtest::TestApp;
 struct FakeWindow {
     lg::Lumagrid* app = nullptr;
     int quitStatus = -1;
-    int sleptMs = 0;
 };
 void attachWindow(TestApp& t, FakeWindow& w) {
     w.app = &t.app;
@@ -30,7 +31,6 @@ void attachWindow(TestApp& t, FakeWindow& w) {
         lg::reshapeHandler(*static_cast<FakeWindow*>(u)->app, width, height);
     };
     t->window.quit = [](void* u, int status) { static_cast<FakeWindow*>(u)->quitStatus = status; };
-    t->window.sleepMs = [](void* u, int ms) { static_cast<FakeWindow*>(u)->sleptMs += ms; };
 }
 // Every dialog is cancelled.
 void attachCancellingDialogs(TestApp& t) {
@@ -61,6 +61,84 @@ TEST(Commands, MousePaintsOnLeftPressAndDragOnly) {
     lg::motionHandler(t.app, 16, -100);  // dragged off the window: the border dot
     EXPECT_EQ(t.dot(0, 0), 3);
     EXPECT_EQ(t.dot(3, 0), 3);
+}
+
+// Window coordinate of the middle of dot column or row `dot` at the start size.
+int at(int dot) { return 4 * dot + 2; }
+
+int undoDepth(TestApp& t) { return t->store.pages[t->store.currentpage].history.undopos + 1; }
+
+void stroke(TestApp& t, int row, int from, int to, int button = lg::MOUSE_LEFT_BUTTON) {
+    lg::mouseHandler(t.app, button, lg::MOUSE_DOWN, at(from), at(row));
+    for (int x = from + 1; x <= to; ++x) lg::motionHandler(t.app, at(x), at(row));
+    lg::mouseHandler(t.app, button, 1, at(to), at(row));
+}
+
+// Press, drag and release are one undo step: one undo after a stroke of 40 dots brings back
+// the page before the press, and the states recorded before the stroke all stay (31 of them
+// here: a full ring keeps 31 to go back to, as one slot holds the page shown).
+TEST(Commands, AMouseStrokeIsOneUndoStep) {
+    TestApp t(lgtest::settings(64, 4));
+    std::vector<std::vector<uint8_t>> states{t.current()};
+    for (int x = 0; x < 30; ++x) {  // 30 steps of their own, by key
+        t->editor.cursorx = x;
+        lg::keyboardHandler(t.app, x % 2 ? 'w' : 'e');
+        states.push_back(t.current());
+    }
+    stroke(t, 2, 0, 39);
+    EXPECT_EQ(undoDepth(t), 31);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(t.dot(x, 2), 3);
+    for (int i = 30; i >= 0; --i) {
+        lg::keyboardHandler(t.app, 'z');
+        EXPECT_EQ(t.current(), states[size_t(i)]) << "after " << 31 - i << " undos";
+    }
+    lg::keyboardHandler(t.app, 'z');
+    EXPECT_EQ(t.current(), states[0]);
+    lg::keyboardHandler(t.app, 'y');
+    EXPECT_EQ(t.current(), states[1]);
+}
+
+TEST(Commands, StrokeStepsBeginAtTheirFirstChangeAndEndWithOtherSteps) {
+    TestApp t(lgtest::settings(64, 4));
+    t.dot(5, 1) = 3;
+    const auto before = t.current();
+    stroke(t, 1, 5, 9);  // the press on a dot of drawcolor paints nothing, the drag does
+    EXPECT_EQ(undoDepth(t), 1);
+    stroke(t, 1, 5, 9);  // a stroke that changes nothing records nothing
+    EXPECT_EQ(undoDepth(t), 1);
+    lg::keyboardHandler(t.app, 'z');
+    EXPECT_EQ(t.current(), before);
+
+    // Another button pressed and released meanwhile keeps the stroke going.
+    lg::keyboardHandler(t.app, '2');
+    lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, at(0), at(0));
+    lg::mouseHandler(t.app, 1, lg::MOUSE_DOWN, at(1), at(0));
+    lg::mouseHandler(t.app, 1, 1, at(1), at(0));
+    lg::motionHandler(t.app, at(2), at(0));
+    EXPECT_EQ(undoDepth(t), 1);
+    // Undo during the stroke: what it paints next is a step of its own.
+    lg::keyboardHandler(t.app, 'z');
+    const auto undone = t.current();
+    lg::motionHandler(t.app, at(3), at(0));
+    lg::motionHandler(t.app, at(4), at(0));
+    EXPECT_EQ(undoDepth(t), 1);
+    // On to another page during the stroke: that page records its own step.
+    lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
+    lg::motionHandler(t.app, at(5), at(0));
+    lg::motionHandler(t.app, at(6), at(0));
+    lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, 1, at(6), at(0));
+    EXPECT_EQ(undoDepth(t), 1);
+    lg::keyboardHandler(t.app, 'z');
+    EXPECT_EQ(t.current(), std::vector<uint8_t>(t->store.pagesize, 0));
+    lg::specialKeyHandler(t.app, lg::KEY_PAGE_DOWN);
+    lg::keyboardHandler(t.app, 'z');
+    EXPECT_EQ(t.current(), undone);
+
+    // Without a press (a drag whose press went elsewhere) every dot is a step.
+    TestApp u(lgtest::settings(64, 4));
+    lg::motionHandler(u.app, at(0), at(0));
+    lg::motionHandler(u.app, at(1), at(0));
+    EXPECT_EQ(undoDepth(u), 2);
 }
 
 TEST(Commands, ReshapeKeepsAtLeastTwoPixelsAndZoomDoublesOrHalves) {
@@ -177,6 +255,55 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     for (int id : {35, 36, 37, 46, 0, 99, 123}) lg::menuHandler(t.app, id);
     EXPECT_EQ(t.current(), before);
     EXPECT_EQ(t->store.pagecount, 2);
+}
+
+// Left alone the editor wakes for a frame every FRAME_MS and never steps a page.
+TEST(Pace, IdleFramesAtASteadyPace) {
+    TestApp t(lgtest::settings(4, 2));
+    int64_t now = 5000;
+    for (int i = 0; i < 10; ++i) {
+        const int32_t wait = lg::paceTick(t.app, now);
+        EXPECT_TRUE(wait >= 1 && wait <= lg::FRAME_MS) << wait;
+        now += wait;
+    }
+    EXPECT_EQ(now, 5000 + 10 * lg::FRAME_MS);
+    EXPECT_EQ(lg::paceTick(t.app, now + 3), lg::FRAME_MS - 3);  // a late timer keeps the beat
+    EXPECT_EQ(t->store.currentpage, 0);
+}
+
+// Playback keeps one beat of PLAYBACK_MS however late the timer fires: over ten seconds of
+// timers up to 20 ms late there are 400 steps, one per beat, never two at once.
+TEST(Pace, PlaybackStepsKeepTheirBeatWhenTimersAreLate) {
+    TestApp t(lgtest::settings(4, 2));
+    for (int i = 0; i < 3; ++i) lg::advancePage(t.app.store);  // pages 0..3, all active
+    t->editor.playback = true;
+    std::mt19937 rng(7);
+    int64_t now = 1000;
+    int steps = 0;
+    int32_t page = t->store.currentpage;
+    int64_t wakeup = now + lg::paceTick(t.app, now);
+    while (wakeup <= 11000) {
+        now = wakeup + int64_t(rng() % 21);
+        const int32_t wait = lg::paceTick(t.app, now);
+        ASSERT_GE(wait, 1);
+        if (t->store.currentpage != page) {
+            ASSERT_EQ(t->store.currentpage, (page + 1) % 4);
+            page = t->store.currentpage;
+            ++steps;
+        }
+        wakeup = now + wait;
+    }
+    EXPECT_NEAR(steps, 400, 1);
+
+    // A stall (a dialog) does not bring a burst of steps: one, then the beat starts afresh.
+    const int32_t before = t->store.currentpage;
+    EXPECT_EQ(lg::paceTick(t.app, now + 2000), lg::PLAYBACK_MS);
+    EXPECT_EQ(t->store.currentpage, (before + 1) % 4);
+    // Off: no more steps, frames again.
+    t->editor.playback = false;
+    EXPECT_LE(lg::paceTick(t.app, now + 2030), lg::FRAME_MS);
+    lg::paceTick(t.app, now + 2090);
+    EXPECT_EQ(t->store.currentpage, (before + 1) % 4);
 }
 
 // A long random session through every handler; after each step the page store, the

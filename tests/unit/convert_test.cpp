@@ -55,6 +55,7 @@ TEST(Convert, HelpListsEveryOption) {
                                "--last M", "--quiet",
                                "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_NE(r.out.find("replaced without asking"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
     const Result version = convert({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -96,11 +97,13 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
 TEST(Convert, PagesOfATxtPictureGiveNumberedFiles) {
     ScratchDir dir;
     lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    lgtest::writeAll(dir.file("out000001.pgm"), "replaced without a question, as cp does");
     const Result r = convert({"--size", "3x2", "--to", "pgm-linear", dir.file("in.txt"), dir.file("out.pgm")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, dir.file("out000000.pgm") + "\n" + dir.file("out000001.pgm") + "\n" + dir.file("out000002.pgm") + "\n");
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.txt", "out000000.pgm", "out000001.pgm", "out000002.pgm"}));
     EXPECT_EQ(readAll(dir.file("out000002.pgm")), "P2\n# CREATOR: Lumagrid\n3 2\n255\n255\n255\n255\n255\n170\n85\n");
+    EXPECT_EQ(readAll(dir.file("out000001.pgm")), "P2\n# CREATOR: Lumagrid\n3 2\n255\n0\n0\n0\n85\n85\n85\n");
 
     const Result some = convert({"--size=3x2", "--first", "2", "--last=3", "--quiet", dir.file("in.txt"), dir.file("back.txt")});
     ASSERT_EQ(some.status, 0) << some.err;
@@ -132,6 +135,36 @@ TEST(Convert, RangeLeavesAsOneGifThatLoadsBack) {
     EXPECT_EQ(gif.framecount, 3u);
     lg::releaseGif(gif);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"back.txt", "in.txt", "out.gif", "preview.gif"}));
+}
+
+// Every TXT picture written reads back to the same pages: one character per dot for every
+// level a TXT picture holds (79: '0' to '~'); beyond, the save refuses and writes nothing.
+TEST(Convert, TxtPicturesOfEveryLevelReadBackToTheSamePages) {
+    for (int levels : {2, 4, 10, 11, 16, 79}) {
+        ScratchDir dir;
+        // Two pages of `levels` x 2 dots: every level in every row, each row in another order.
+        std::string pages;
+        for (int row = 0; row < 4; ++row) {
+            if (row == 2) pages += "\n";
+            for (int x = 0; x < levels; ++x) pages += char('0' + (row % 2 ? levels - 1 - x : x + row) % levels);
+            pages += "\n";
+        }
+        lgtest::writeAll(dir.file("in.txt"), pages);
+        const std::string size = std::to_string(levels) + "x2", colours = std::to_string(levels);
+        const Result r = convert({"--size", size, "--colors", colours, "--quiet", dir.file("in.txt"), dir.file("out.txt")});
+        ASSERT_EQ(r.status, 0) << levels << ": " << r.err;
+        // The pages read from the file were written back as they were read.
+        EXPECT_EQ(readAll(dir.file("out.txt")), pages) << levels << " levels";
+    }
+    for (int levels : {80, 256}) {
+        ScratchDir dir;
+        lgtest::writeAll(dir.file("in.txt"), "01234\n56789\n");
+        const Result r = convert({"--size", "5x2", "--colors", std::to_string(levels), dir.file("in.txt"), dir.file("out.txt")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Save: A TXT picture holds at most 79 levels; this display has " + std::to_string(levels) + "\n");
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"in.txt"});
+    }
 }
 
 TEST(Convert, NameTypedWithoutExtensionGetsTheFormatsOwn) {

@@ -186,6 +186,20 @@ TEST(ConsoleDialogs, SaveAsksBeforeReplacingTheFinalPath) {
     }
 }
 
+TEST(ConsoleDialogs, ReplaceQuestionTakesOnlyYes) {
+    const char* question = "2 of the 3 files exist, the first is p000001.pgm. Replace them?";
+    struct Case {
+        const char* input;
+        bool replace;
+    };
+    const Case cases[] = {{"y\n", true}, {"Y\r\n", true}, {"yes\n", true}, {"n\n", false}, {"\n", false}, {"", false}};
+    for (const Case& c : cases) {
+        Console console(c.input);
+        EXPECT_EQ(console.dialogs.confirmReplace(console.dialogs.user, question), c.replace) << c.input;
+        EXPECT_EQ(console.output(), std::string(question) + " [y/N] " + (c.replace ? "" : "Cancelled.\n")) << c.input;
+    }
+}
+
 TEST(ConsoleDialogs, SaveCancelsForAFolderOrAPathTooLong) {
     TempFolder folder;
     fs::create_directory(folder.path.string() + "/pics.pgm");

@@ -54,8 +54,24 @@ TEST(EditorOptions, UsageErrorsSayWhatIsWrong) {
         {{"--fit"}, "--fit needs a value MODE"},
         {{"--fit", "zoom"}, "bad value for --fit: \"zoom\" (none, stretch, contain or cover)"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"64", "--open"}, "--open needs a value FILE"},
     };
     for (const auto& [args, problem] : cases) EXPECT_EQ(parse(args).options.problem, problem);
+}
+
+// A launcher gives "--open=%f" and drops the %f when it has no file.
+TEST(EditorOptions, OpenTakesAFileAndAnEmptyOneMeansNone) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--open", "a b.gif", "64"}, "a b.gif"},
+        {{"--open=/x/--fit"}, "/x/--fit"},
+        {{"--open="}, ""},
+        {{}, ""},
+    };
+    for (const auto& [args, open] : cases) {
+        const Parsed p = parse(args);
+        EXPECT_EQ(p.options.problem, "");
+        EXPECT_EQ(p.options.open, open);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -81,15 +82,35 @@ TEST(ExportPgm, ExactBytesOnBothScales) {
     EXPECT_EQ(one.file("one.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
 }
 
-TEST(ExportTxt, PagesWithAnEmptyLineBetweenNeverNumbered) {
+TEST(ExportTxt, OneCharacterPerDotPagesWithAnEmptyLineBetweenNeverNumbered) {
     Export e(settings(3, 2, 16));
     e.setPage(0, {0, 1, 2, 2, 1, 0});
     e.setPage(1, {0, 0, 0, 1, 1, 1});
     e.setPage(2, {12, 0, 15, 9, 10, 0});
     e.range(0, 2);
     ASSERT_EQ(e.save(ExportKind::TxtPicture, "t.txt"), ExportResult::Written);
-    EXPECT_EQ(e.file("t.txt"), "012\n210\n\n000\n111\n\n12015\n9100\n");
+    EXPECT_EQ(e.file("t.txt"), "012\n210\n\n000\n111\n\n<0?\n9:0\n");
     EXPECT_EQ(e.dir.names(), std::vector<std::string>{"t.txt"});
+}
+
+// Every level has a character of its own, '0' + level, up to '~' for 78: beyond, a TXT
+// picture could not be read back, so the save refuses with a box and writes nothing.
+TEST(ExportTxt, LevelsBeyondWhatTxtHoldsAreRefusedWithABox) {
+    Export most(settings(3, 1, 79));
+    most.setPage(0, {0, 77, 78});
+    ASSERT_EQ(most.save(ExportKind::TxtPicture, "t.txt"), ExportResult::Written);
+    EXPECT_EQ(most.file("t.txt"), "0}~\n");
+
+    for (uint32_t levels : {80u, 256u}) {
+        Export e(settings(3, 1, levels));
+        lgtest::writeAll(e.dir.file("t.txt"), "kept");
+        EXPECT_EQ(e.save(ExportKind::TxtPicture, "t.txt"), ExportResult::TooManyLevels);
+        EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Save", "A TXT picture holds at most 79 levels; this display has " +
+                                                     std::to_string(levels)}}));
+        EXPECT_EQ(e.file("t.txt"), "kept");
+        EXPECT_EQ(e.dir.names(), std::vector<std::string>{"t.txt"});
+    }
 }
 
 // 19 x 5 dots give 1 x 1 cells: glyph g is dot g.
@@ -166,6 +187,55 @@ TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
     EXPECT_EQ(readAll(other.file("pic000004.pgm")), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
 }
 
+// The save dialog asks about the chosen name only, which numbered saves never write: before
+// numbered files replace files of their names one question comes, and "no" writes nothing.
+TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
+    struct Case {
+        ExportKind kind;
+        const char* chosen;
+        int32_t first, last;
+        std::vector<std::string> existing;
+        bool replace;
+        const char* question;  // null: none asked
+    };
+    const Case cases[] = {
+        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000004.pgm"}, false,
+         "1 of the 3 files exists: pic000004.pgm. Replace it?"},
+        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, false,
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, true,
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+        // Two pages in one numbered font.
+        {ExportKind::FontAllPages, "font.dmdf", 3, 4, {"font000003.dmdf"}, false,
+         "font000003.dmdf already exists. Replace it?"},
+        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000002.pgm", "pic000006.pgm", "pic.pgm"}, false, nullptr},
+        {ExportKind::PgmPreview, "pic.pgm", 4, 4, {"pic.pgm"}, false, nullptr},  // the dialog's own question
+        {ExportKind::TxtPicture, "pic.txt", 3, 5, {"pic.txt"}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Export e(settings(2, 1));
+        e.setPage(5, {3, 3});
+        e.range(c.first, c.last);
+        for (const std::string& name : c.existing) lgtest::writeAll(e.dir.file(name), "old " + name);
+        e.dialogs.replace = c.replace;
+        const ExportResult result = e.save(c.kind, c.chosen);
+        SCOPED_TRACE(c.question ? c.question : "no question");
+        EXPECT_EQ(e.dialogs.questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        if (c.question && !c.replace) {
+            EXPECT_EQ(result, ExportResult::Cancelled);
+            std::vector<std::string> kept = c.existing;
+            std::sort(kept.begin(), kept.end());
+            EXPECT_EQ(e.dir.names(), kept);
+            for (const std::string& name : c.existing) EXPECT_EQ(e.file(name), "old " + name);
+        } else {
+            EXPECT_EQ(result, ExportResult::Written);
+            if (c.replace) {
+                EXPECT_EQ(e.file("pic000003.pgm").rfind("P2\n", 0), 0u);
+            }
+        }
+    }
+}
+
 TEST(ExportNumbering, EmptyRangeWritesNothingAfterTheDialog) {
     Export e(settings(2, 1));
     e.setPage(1, {0, 0});
@@ -212,25 +282,59 @@ TEST(ExportFailure, StopsAtTheFileThatFailsKeepingEarlierOnes) {
     EXPECT_EQ(e.file("p000000.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n51\n51\n");
 }
 
-// A write that fails part way (here the file size limit stands in for a full disk) leaves
-// the old file as it was.
-TEST(ExportFailure, FailedWriteKeepsTheOldFile) {
-    Export e(settings(128, 32));
-    lgtest::writeAll(e.dir.file("old.pgm"), "precious");
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const ExportResult result = e.save(ExportKind::PgmPreview, "old.pgm");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
-    EXPECT_EQ(result, ExportResult::Failed);
-    EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
-                                    {"Save", "Could not write " + e.dir.file("old.pgm")}}));
-    EXPECT_EQ(e.file("old.pgm"), "precious");
-    EXPECT_EQ(e.dir.names(), std::vector<std::string>{"old.pgm"});
+// A write that fails part way leaves the old file as it was, byte for byte, and no temporary
+// file beside it. Tried with a file size limit and, where the test may mount one (root), a
+// file system too small for the new file.
+struct FullDisk {
+    virtual ~FullDisk() = default;
+    virtual bool fill(const std::string& folder) = 0;  // false: cannot be tried here
+    virtual void empty(const std::string& folder) = 0;
+};
+struct SizeLimit : FullDisk {
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+    bool fill(const std::string&) override {
+        if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+        previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        return setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    void empty(const std::string&) override {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+    }
+};
+struct SmallTmpfs : FullDisk {
+    bool fill(const std::string& folder) override { return mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0; }
+    void empty(const std::string& folder) override { umount2(folder.c_str(), MNT_DETACH); }
+};
+
+TEST(ExportFailure, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    SizeLimit limit;
+    SmallTmpfs tmpfs;
+    for (FullDisk* disk : std::vector<FullDisk*>{&limit, &tmpfs}) {
+        Export e(settings(256, 128));  // a PGM of about 100 kB
+        const std::string folder = e.dir.file("disk");
+        std::filesystem::create_directory(folder);
+        if (!disk->fill(folder)) {
+            if (disk == &limit) ADD_FAILURE() << "cannot set a file size limit";
+            else std::printf("skipped the small file system: mounting needs root\n");
+            continue;
+        }
+        lgtest::writeAll(folder + "/old.pgm", "precious");
+        e.dialogs.savePath = folder + "/old.pgm";
+        const ExportResult result = lg::exportActiveRange(e.app, ExportKind::PgmPreview);
+        const std::string kept = readAll(folder + "/old.pgm");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        disk->empty(folder);
+        EXPECT_EQ(result, ExportResult::Failed);
+        EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                        {"Save", "Could not write " + folder + "/old.pgm"}}));
+        EXPECT_EQ(kept, "precious");
+        EXPECT_EQ(names, std::vector<std::string>{"old.pgm"});
+    }
 }
 
 TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {

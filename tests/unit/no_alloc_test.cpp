@@ -1,11 +1,12 @@
-// The display pass, painting, undo and redo run constantly or per mouse event: they must
-// not allocate. Both operator new and malloc are counted while a check is running.
+// The display pass with its timer, painting, undo and redo run constantly or per mouse
+// event: they must not allocate. Both operator new and malloc are counted while a check is running.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
 #include "commands/key_map.h"
+#include "commands/pace.h"
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "pages/tools.h"
@@ -56,15 +57,14 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
     GTEST_SKIP() << "the sanitizer owns malloc";
 #endif
     lgtest::TestApp t;
-    t->window.sleepMs = [](void*, int) {};
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
 
     char title[256];
     EXPECT_EQ(allocationsDuring([&] {
                   for (int pass = 0; pass < 3; ++pass) {
-                      t->editor.playback = pass == 1;
-                      lg::playbackStep(t.app.store);
+                      t->editor.playback = pass >= 1;
+                      lg::paceTick(t.app, 1000 + 40 * pass);
                       lgtest::buildTexels(t.app);
                       lg::formatWindowTitle(t.app.store, t.app.editor, 1000 * pass, title);
                       lg::keyboardHandler(t.app, 'v');
@@ -76,6 +76,8 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                   for (int i = 0; i < 40; ++i) {
                       lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * i, 4);
                       lg::motionHandler(t.app, 4 * i, 40);
+                      lg::motionHandler(t.app, 4 * i + 4, 60);
+                      lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, 1, 4 * i + 4, 60);
                   }
                   lg::floodFill(t.app.store, t.app.editor);
                   lg::clearPage(t.app.store, t.app.editor);

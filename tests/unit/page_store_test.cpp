@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "commands/key_map.h"
+#include "commands/pace.h"
 #include "pages/page_store.h"
 #include "pages/undo.h"
 #include "test_app.h"
@@ -107,22 +107,22 @@ TEST(PageStore, PlaybackStepsThroughTheActiveRange) {
     for (const Case& c : cases) {
         TestApp t(lgtest::settings(2, 2));
         labelPages(t, 6);
-        int sleeps = 0;
-        t->window.user = &sleeps;
-        t->window.sleepMs = [](void* user, int ms) { *static_cast<int*>(user) += ms; };
         t->store.currentpage = 0;
         t->store.firstactive = c.first;
         t->store.lastactive = c.last;
-        lg::playbackTick(t.app);  // playback off: nothing
+        int64_t now = 1000;
+        lg::paceTick(t.app, now);  // playback off: nothing
         EXPECT_EQ(t->store.currentpage, 0);
         t->editor.playback = true;
+        EXPECT_EQ(lg::paceTick(t.app, now), 25);  // the first step waits its 25 ms too
+        EXPECT_EQ(t->store.currentpage, 0);
         std::vector<int> shown;
         for (size_t i = 0; i < c.shown.size(); ++i) {
-            lg::playbackTick(t.app);
+            now += 25;
+            lg::paceTick(t.app, now);
             shown.push_back(t->store.currentpage);
         }
         EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(sleeps, 25 * int(c.shown.size()));
     }
 }
 

@@ -1,0 +1,16 @@
+// Loading a file named on the command line, as a file manager does when it opens a file
+// with the editor.
+#pragma once
+
+#include "commands/import.h"
+#include "core/lumagrid.h"
+
+namespace lg {
+
+// Loads path into the current page and on, as the load command of its kind does with the
+// path typed into its open dialog (loadKindOfFile: a TXT picture, a GIF, video or full-page
+// font, else a picture, PGM or font sheet) and without dithering. Boxes go through
+// app.dialogs as the command shows them. Cancelled when the path does not fit PATH_BUFFER.
+ImportResult openFile(Lumagrid& app, const char* path);
+
+}  // namespace lg
