@@ -1,7 +1,6 @@
 // Opens a video with the FFmpeg source and fetches every frame from position 1 on, as the
 // animation import does; bench/video_vs_ffmpeg.sh times it against the ffmpeg tool.
 #include <cstdio>
-#include <vector>
 
 #include "platform/video_ffmpeg.h"
 
@@ -17,17 +16,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot open\n", argv[1]);
         return 1;
     }
-    std::vector<uint32_t> pixels(size_t(info.width) * size_t(info.height));
     uint32_t checksum = 0;
     int32_t failed = 0;
     int32_t position = 1;
     for (int32_t n = 0; n + 1 < info.length; ++n) {
-        if (source.fetch(handle, position, pixels.data()) != lg::VideoFetch::Frame) {
+        if (source.fetch(handle, position) != lg::VideoFetch::Frame) {
             ++failed;
             continue;
         }
         ++position;
-        for (const uint32_t p : pixels) checksum = checksum * 31 + p;
+        for (int32_t y = 0; y < info.height; ++y) {
+            const uint32_t* row = source.row(handle, y);
+            for (int32_t x = 0; x < info.width; ++x) checksum = checksum * 31 + (row[x] & 0xFFFFFF);
+        }
     }
     source.close(handle);
     std::printf("%dx%d, %d frames, %d failed, checksum %08x\n", info.width, info.height, info.length, failed,

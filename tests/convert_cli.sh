@@ -124,6 +124,98 @@ else
     echo "skip the video cases: the ffmpeg tool is not installed"
 fi
 
+# --fit: every kind of source of another size than the display, onto 8 x 2 dots.
+fit() {  # mode, input, output, then further options; stderr to $work/err
+    local mode=$1 in=$2 out=$3
+    shift 3
+    "$convert" --size 8x2 --quiet --fit "$mode" "$@" "$in" "$out" 2>"$work/err"
+}
+if [[ -x /usr/bin/convert ]]; then
+    /usr/bin/convert -size 8x4 xc:black -size 8x4 xc:white +append "$work/halves.png"  # 16 x 4
+    fit stretch "$work/halves.png" "$work/halves.txt"
+    check "picture stretched: each dot averages its 2 x 2 pixels" '[[ $(cat "$work/halves.txt") == $'"'"'00003333\n00003333'"'"' ]]'
+    /usr/bin/convert -size 4x4 xc:white "$work/square.png"
+    fit contain "$work/square.png" "$work/square.txt"
+    check "picture contained: black bars either side" '[[ $(cat "$work/square.txt") == $'"'"'00033000\n00033000'"'"' ]]'
+    fit cover "$work/square.png" "$work/cover.txt"
+    check "picture covered: the display filled" '[[ $(cat "$work/cover.txt") == $'"'"'33333333\n33333333'"'"' ]]'
+    # A JPEG stored 16 x 8 (black left, white right) whose EXIF orientation 6 says to turn it a
+    # quarter clockwise: upright it is 8 x 16, black on top.
+    /usr/bin/convert -size 8x8 xc:black -size 8x8 xc:white +append -quality 95 "$work/plain.jpg"
+    { head -c 2 "$work/plain.jpg"
+      printf '\xff\xe1\x00\x22Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+      tail -c +3 "$work/plain.jpg"; } >"$work/turned.jpg"
+    "$convert" --size 4x2 --quiet --fit stretch "$work/turned.jpg" "$work/turned.txt"
+    check "EXIF orientation turns a photo upright before it is fitted" '[[ $(cat "$work/turned.txt") == $'"'"'0000\n3333'"'"' ]]'
+    "$convert" --size 16x8 --quiet "$work/turned.jpg" "$work/stored.txt"
+    check "with --fit none the photo is taken as stored" '[[ $(head -1 "$work/stored.txt") == 0000000033333333 ]]'
+    /usr/bin/convert -size 16x4 xc:black xc:white -loop 0 "$work/two.gif"
+    fit stretch "$work/two.gif" "$work/two.txt"
+    check "GIF frames composed at their own size, then fitted" \
+        '[[ $(cat "$work/two.txt") == $'"'"'00000000\n00000000\n\n33333333\n33333333'"'"' ]]'
+else
+    echo "skip the picture and GIF fit cases: ImageMagick is not installed"
+fi
+if command -v ffmpeg >/dev/null; then
+    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=white:s=16x16:r=25 -frames:v 3 -c:v ffv1 "$work/white.avi"
+    fit contain "$work/white.avi" "$work/white.txt"
+    check "video frames fitted after decoding, the first still skipped" \
+        '[[ $(cat "$work/white.txt") == $'"'"'00033000\n00033000\n\n00033000\n00033000'"'"' ]]'
+    # Web animations of 3 frames, black, grey, white: every frame is a page.
+    for name in anim.webp anim.apng anim.png; do
+        case $name in
+            *.webp) codec=(-c:v libwebp_anim -lossless 1) ;;
+            *.apng) codec=(-c:v apng) ;;
+            *) codec=(-c:v apng -f apng) ;;
+        esac
+        ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "color=black:s=32x8:r=10" -vf "format=rgb24,geq=r=127*N:g=127*N:b=127*N" \
+            -frames:v 3 -pix_fmt rgba "${codec[@]}" "$work/$name" 2>/dev/null
+        fit stretch "$work/$name" "$work/$name.txt"
+        check "$name: 3 frames, none skipped" \
+            '[[ ! -s "$work/err" && $(cat "$work/$name.txt") == $'"'"'00000000\n00000000\n\n22222222\n22222222\n\n33333333\n33333333'"'"' ]]'
+    done
+else
+    echo "skip the video and web animation fit cases: the ffmpeg tool is not installed"
+fi
+
+# Sources too large: refused by the size in their header, before anything is decoded. A GIF
+# whose logical screen is 65535 x 65535 (a 17 GB canvas) holding one 1 x 1 image:
+printf 'GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;' >"$work/huge.gif"
+# A PNG whose header claims 20000 x 20000 pixels, followed by a little image data. CRCs come
+# from gzip's trailer, which holds the same CRC-32 (least significant byte first).
+hexbytes() { od -An -tx1 | tr -d ' \n'; }
+crc() { gzip -c | tail -c 8 | head -c 4 | hexbytes | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+bin() { printf '%b' "$(sed 's/\(..\)/\\x\1/g')"; }
+chunk() {  # type, data as hex
+    printf '%08x' $((${#2} / 2)) | bin
+    { printf '%s' "$1"; printf '%s' "$2" | bin; } >"$work/chunk"
+    cat "$work/chunk"
+    crc <"$work/chunk" | bin
+}
+{ printf '\x89PNG\r\n\x1a\n'
+  chunk IHDR 00004e2000004e200802000000
+  chunk IDAT 789c636000000001000100
+  chunk IEND ""; } >"$work/huge.png"
+# A decode would take gigabytes; 256 MiB leaves room for a sanitized build's own overhead.
+peak() {  # peak resident KiB of the converter run with "$@", or 0 without /usr/bin/time
+    if [[ -x /usr/bin/time ]]; then
+        /usr/bin/time -f %M -o "$work/peak" "$convert" "$@" >/dev/null 2>"$work/err"
+        tail -n 1 "$work/peak"
+    else
+        "$convert" "$@" >/dev/null 2>"$work/err"
+        echo 0
+    fi
+}
+for source in huge.gif huge.png; do
+    kib=$(peak --size 8x2 "$work/$source" "$work/huge.txt")
+    check "$source at --fit none: the LoadPic text, in $kib KiB" \
+        '[[ $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && $kib -lt 262144 ]]'
+    side=$([[ $source == *.gif ]] && echo 65535 || echo 20000)
+    kib=$(peak --size 8x2 --fit cover "$work/$source" "$work/huge.txt")
+    check "$source at --fit cover: refused with its size and the limit, in $kib KiB" \
+        '[[ $(cat "$work/err") == "LoadPic: $work/$source is too large to be fitted to the display: its $side x $side pixels are more than the 33554432 a fitted source may have" && $kib -lt 262144 ]]'
+done
+
 # A converter killed (SIGKILL) in the middle of a large export: every target is its old file
 # or the complete new one, never a part of one (the temporary file it was writing stays beside
 # it: nothing can remove it then). Numbered PGMs (one file after another) and one TXT picture,

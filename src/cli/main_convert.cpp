@@ -3,9 +3,11 @@
 
 #include "commands/convert.h"
 #include "platform/picture_pixbuf.h"
+#include "platform/animation_webp.h"
 #include "platform/video_ffmpeg.h"
 
 int main(int argc, char** argv) {
-    return lg::runConvert(argc, argv, lg::ConvertSources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource()}, stdout,
-                          stderr);
+    const lg::ConvertSources sources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource(), lg::webpAnimationSource(),
+                                     lg::ffmpegAnimationSource()};
+    return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

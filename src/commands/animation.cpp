@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/dialogs.h"
+#include "commands/fitting.h"
 #include "commands/import.h"
 #include "commands/load_report.h"
 #include "commands/readers.h"
@@ -50,10 +51,10 @@ void importFrames(Lumagrid& app, DitherMode mode, int32_t count, LuminanceGrid& 
     app.store.currentpage = start;
 }
 
-ImportResult importGif(Lumagrid& app, DitherMode mode, const char* path, LuminanceGrid& grid) {
+ImportResult importGif(Lumagrid& app, DitherMode mode, FitMode fit, const char* path, LuminanceGrid& grid) {
     GifAnimation gif;
     const GifScreen display{uint32_t(app.settings.xres), uint32_t(app.settings.yres)};
-    const GifResult read = readGif(path, gif, &display);
+    const GifResult read = readGif(path, gif, fit == FitMode::None ? &display : nullptr);
     if (read != GifResult::Ok) {
         const std::string why = read == GifResult::CannotOpen ? std::strerror(errno) : "";
         releaseGif(gif);
@@ -67,17 +68,30 @@ ImportResult importGif(Lumagrid& app, DitherMode mode, const char* path, Luminan
                 return reportImport(app, ImportResult::NoImage, path, (std::string("the file ") + gifResultMessage(read)).c_str());
         }
     }
+    // Frames are composed at the GIF's own screen size, then fitted: the canvas is refused
+    // rather than allocated when the screen is beyond what a fit may hold.
+    const uint32_t width = gif.screenwidth, height = gif.screenheight;
+    if (width == 0 || height == 0 || uint64_t(width) * height > uint64_t(FIT_MAX_PIXELS)) {
+        releaseGif(gif);
+        if (width == 0 || height == 0)
+            return reportImport(app, ImportResult::NoImage, path, "its logical screen has no pixels");
+        return reportImport(app, ImportResult::TooLarge, path, tooLargeToFit(width, height).c_str());
+    }
     // The canvas starts black; each frame is drawn over what the frames before it left.
-    auto* canvas = static_cast<uint32_t*>(std::calloc(app.store.pagesize, sizeof(uint32_t)));
-    if (!canvas) {
+    auto* canvas = static_cast<uint32_t*>(std::calloc(size_t(width) * height, sizeof(uint32_t)));
+    FrameFitter fitter;
+    if (!canvas || !createFrameFitter(fitter, fit, int32_t(width), int32_t(height), app.settings.xres,
+                                      app.settings.yres, PixelAlpha::Marker, false)) {
+        std::free(canvas);
         releaseGif(gif);
         return reportImport(app, ImportResult::OutOfMemory, path);
     }
     importFrames(app, mode, int32_t(gif.framecount), grid, [&](int32_t) {
         composeNextFrame(gif, canvas);
-        for (size_t i = 0; i < app.store.pagesize; ++i) grid.values[i] = luminanceRgb(app.palette, canvas[i]);
+        fitImage(fitter, app.palette, canvas, width, grid);
         return Frame::Ready;
     });
+    releaseFrameFitter(fitter);
     std::free(canvas);
     releaseGif(gif);
     return ImportResult::Loaded;
@@ -117,26 +131,35 @@ ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, ByteRe
 // fails is asked again for the next page, and its own page repeats the page before. Once
 // the stream has ended, every further fetch would fail too: one box, and the import ends
 // with the frames it has.
-ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, LuminanceGrid& grid) {
+ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char* path, LuminanceGrid& grid) {
     const VideoFrameSource& source = app.video;
     void* handle = nullptr;
     VideoInfo info;
     const VideoOpenResult opened = source.open(source.user, path, &handle, &info);
     if (opened == VideoOpenResult::NoStream) return reportImport(app, ImportResult::NoVideo, path, info.error);
     if (opened == VideoOpenResult::NoDecoder) return reportImport(app, ImportResult::NoVideoDecoder, path, info.error);
-    if (info.width != app.settings.xres || info.height != app.settings.yres) {
-        source.close(handle);
-        return reportImport(app, ImportResult::WrongSize, path);
+    ImportResult refused = ImportResult::Loaded;
+    if (fit == FitMode::None && (info.width != app.settings.xres || info.height != app.settings.yres)) {
+        refused = ImportResult::WrongSize;
+    } else if (int64_t(info.width) * info.height > FIT_MAX_PIXELS) {
+        refused = ImportResult::TooLarge;
     }
-    auto* pixels = static_cast<uint32_t*>(std::malloc(app.store.pagesize * sizeof(uint32_t)));
-    if (!pixels) {
+    FrameFitter fitter;
+    if (refused == ImportResult::Loaded && !createFrameFitter(fitter, fit, info.width, info.height, app.settings.xres,
+                                                              app.settings.yres, PixelAlpha::Ignored, false)) {
+        refused = ImportResult::OutOfMemory;
+    }
+    if (refused != ImportResult::Loaded) {
         source.close(handle);
-        return reportImport(app, ImportResult::OutOfMemory, path);
+        return reportImport(app, refused, path, refused == ImportResult::TooLarge ? tooLargeToFit(info.width, info.height).c_str() : nullptr);
     }
     const int32_t count = info.length > 1 ? info.length - 1 : 0;
     int32_t position = 1;
+    SourceRows rows;
+    rows.row = source.row;
+    rows.user = handle;
     importFrames(app, mode, count, grid, [&](int32_t n) {
-        const VideoFetch fetched = source.fetch(handle, position, pixels);
+        const VideoFetch fetched = source.fetch(handle, position);
         if (fetched != VideoFetch::Frame) {
             const std::string text =
                 fetched == VideoFetch::Ended
@@ -148,10 +171,53 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, Lumin
             return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
         }
         position += 1;
-        for (size_t i = 0; i < app.store.pagesize; ++i) grid.values[i] = luminanceRgb(app.palette, pixels[i]);
+        fitRows(fitter, app.palette, rows, grid);
         return Frame::Ready;
     });
-    std::free(pixels);
+    releaseFrameFitter(fitter);
+    source.close(handle);
+    return ImportResult::Loaded;
+}
+
+// An animated WebP or PNG: every frame as its format composes it, the first one included.
+ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const AnimationSource& source,
+                            const char* path, LuminanceGrid& grid) {
+    const int64_t display = int64_t(app.settings.xres) * app.settings.yres;
+    void* handle = nullptr;
+    AnimationInfo info;
+    switch (source.open(source.user, path, fit == FitMode::None ? display : FIT_MAX_PIXELS, &handle, &info)) {
+        case AnimationOpen::Ok: break;
+        case AnimationOpen::NotAnimation: return reportImport(app, ImportResult::NotAnimation, path, info.error);
+        case AnimationOpen::TooLarge:
+            if (fit == FitMode::None) return reportImport(app, ImportResult::WrongSize, path);
+            return reportImport(app, ImportResult::TooLarge, path, tooLargeToFit(info.width, info.height).c_str());
+    }
+    FrameFitter fitter;
+    ImportResult refused = ImportResult::Loaded;
+    if (fit == FitMode::None && (info.width != app.settings.xres || info.height != app.settings.yres)) {
+        refused = ImportResult::WrongSize;
+    } else if (!createFrameFitter(fitter, fit, info.width, info.height, app.settings.xres, app.settings.yres,
+                                  PixelAlpha::Alpha, false)) {
+        refused = ImportResult::OutOfMemory;
+    }
+    if (refused != ImportResult::Loaded) {
+        source.close(handle);
+        return reportImport(app, refused, path);
+    }
+    const int32_t count = info.framecount;
+    importFrames(app, mode, count, grid, [&](int32_t n) {
+        size_t stride = 0;
+        const uint32_t* pixels = source.next(handle, &stride);
+        if (!pixels) {
+            const std::string text = std::string(path) + " ends after " + std::to_string(n) + " of its " +
+                                     std::to_string(count) + " frames; the pages read so far are kept";
+            showError(app, text.c_str(), "LoadPic");
+            return Frame::Stop;
+        }
+        fitImage(fitter, app.palette, pixels, stride, grid);
+        return Frame::Ready;
+    });
+    releaseFrameFitter(fitter);
     source.close(handle);
     return ImportResult::Loaded;
 }
@@ -160,13 +226,16 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, const char* path, Lumin
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
     char path[PATH_BUFFER] = {};
-    if (!askOpenPath(app, ANIMATION_FILTERS, 5, path)) return ImportResult::Cancelled;
+    FitMode fit = app.settings.fit;
+    if (!askOpenPath(app, ANIMATION_FILTERS, 5, path, &fit)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
         return reportImport(app, ImportResult::OutOfMemory, path);
     ImportResult result = ImportResult::Loaded;
     switch (animationReaderFor(path)) {
-        case AnimationReader::Gif: result = importGif(app, mode, path, grid); break;
+        case AnimationReader::Gif: result = importGif(app, mode, fit, path, grid); break;
+        case AnimationReader::Webp: result = importAnimated(app, mode, fit, app.webp, path, grid); break;
+        case AnimationReader::Apng: result = importAnimated(app, mode, fit, app.apng, path, grid); break;
         case AnimationReader::Font: {
             ByteReader reader;
             if (openByteReader(reader, path)) {
@@ -177,7 +246,7 @@ ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
             }
             break;
         }
-        case AnimationReader::Video: result = importVideo(app, mode, path, grid); break;
+        case AnimationReader::Video: result = importVideo(app, mode, fit, path, grid); break;
     }
     releaseLuminanceGrid(grid);
     return result;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
+enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
@@ -34,6 +34,11 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--stencil", "S", "stencil colour, counted from 1         (default 2)", Opt::Stencil},
     {"--load", "KIND", "picture | animation | txt   (default: by INPUT, below)", Opt::Load},
     {"--dither", "MODE", "none | ordered | stucki     (default none)", Opt::Dither},
+    {"--fit", "MODE",
+     "none | stretch | contain | cover   (default none: a source of another size\n"
+     "than the display is refused; contain keeps it whole with black bars, cover fills\n"
+     "the display and cuts the middle out)",
+     Opt::Fit},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
      "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
@@ -59,9 +64,11 @@ constexpr const char* USAGE_TAIL =
     "the save command of FORMAT as if OUTPUT had been typed into its save dialog. Several pages\n"
     "give numbered files (out000000.pgm, ...), but one TXT picture or one looping GIF\n"
     "animation (gif: one pixel per dot in the greys of pgm; gif-preview: the window's\n"
-    "picture, 4 x 4 pixels per dot). KIND by INPUT's ending: .txt txt; .gif and videos\n"
-    "animation; .dmdf animation when its cells have the display's size, else picture; anything\n"
-    "else picture.\n"
+    "picture, 4 x 4 pixels per dot). KIND by INPUT's ending: .txt txt; .gif, .webp, .apng\n"
+    "and videos animation; .png animation when it holds one, else picture; .dmdf animation\n"
+    "when its cells have the display's size, else picture; anything else picture.\n"
+    "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
+    "are fitted as --fit says (pictures turned upright first).\n"
     "Existing files of the names written are replaced without asking, as cp does.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
@@ -173,6 +180,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             return true;
         case Opt::Load: return lookUp(LOAD_WORDS, value, o.load) || (problem = bad, false);
         case Opt::Dither: return lookUp(DITHER_WORDS, value, o.dither) || (problem = bad, false);
+        case Opt::Fit: return fitModeFromWord(value, o.settings.fit) || (problem = bad, false);
         case Opt::To: return lookUp(FORMAT_WORDS, value, o.format) || (problem = bad, false);
         case Opt::Scheme:
             if (!parsePair(value, ',', a, b) || a > 3 || b > 3) return problem = bad + " (two numbers 0 to 3)", false;
@@ -237,7 +245,7 @@ struct Run {
 
 void installDialogs(Lumagrid& app, Run& run) {
     app.dialogs.user = &run;
-    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path) {
+    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*) {
         const char* input = static_cast<Run*>(user)->options->input;
         if (std::strlen(input) > PATH_BUFFER - 1) return false;
         std::strcpy(path, input);
@@ -289,6 +297,8 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     installDialogs(app, run);
     app.picture = sources.picture;
     app.video = sources.video;
+    app.webp = sources.webp;
+    app.apng = sources.apng;
     if (isatty(fileno(err))) {
         app.progress.user = err;
         app.progress.frame = [](void* user, int32_t done, int32_t count) {

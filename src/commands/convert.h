@@ -11,10 +11,13 @@ namespace lg {
 // Runs one conversion as the command `argv[0] [OPTIONS] INPUT OUTPUT`. Written paths go to
 // out (unless --quiet), --help and --version too; every failure is one line on err (usage
 // errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
-// input or output failure, 2 for a usage error. Pictures and videos are read with sources.
+// input or output failure, 2 for a usage error. Pictures, videos and animated pictures are
+// read with sources.
 struct ConvertSources {
     PictureDecoder picture;
     VideoFrameSource video;
+    AnimationSource webp;
+    AnimationSource apng;
 };
 int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
 

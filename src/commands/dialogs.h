@@ -6,8 +6,11 @@
 namespace lg {
 
 // The path picked in an open dialog with these filters (the first preselected), or false.
-inline bool askOpenPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER]) {
-    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, count, path)) return false;
+// fit (null for files that are never fitted) starts as the mode the dialog offers first and
+// comes back as the one chosen.
+inline bool askOpenPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER],
+                        FitMode* fit = nullptr) {
+    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, count, path, fit)) return false;
     path[PATH_BUFFER - 1] = '\0';
     return true;
 }

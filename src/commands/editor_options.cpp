@@ -11,8 +11,9 @@ enum class Opt { Fit, Open, Help, Version };
 
 constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--fit", "MODE",
-     "pictures, GIFs and videos of another size than the display: none (refused),\n"
-     "stretch, contain (whole, black bars) or cover (filled, middle cut out); default none",
+     "pictures, GIFs, animated WebP and PNG files and videos of another size than the\n"
+     "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
+     "middle cut out); default none",
      Opt::Fit},
     {"--open", "FILE",
      "load FILE into the first page(s) at start, without dithering, as the load key\n"

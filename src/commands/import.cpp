@@ -1,10 +1,12 @@
 #include "commands/import.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "commands/dialogs.h"
+#include "commands/fitting.h"
 #include "commands/load_report.h"
 #include "commands/readers.h"
 #include "formats/byte_reader.h"
@@ -48,20 +50,58 @@ ImportResult loadPgm(Lumagrid& app, const char* path, LuminanceGrid& grid) {
     return ImportResult::Loaded;
 }
 
-ImportResult loadDecoded(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+// The decoder's rows one at a time through a buffer of one row.
+struct PictureRows {
+    const PictureDecoder* decoder;
+    const DecodedPicture* picture;
+    uint32_t* row;
+};
+
+ImportResult loadDecoded(Lumagrid& app, const char* path, FitMode fit, LuminanceGrid& grid) {
     const PictureDecoder& decoder = app.picture;
+    PictureRequest request;
+    if (fit == FitMode::None) {
+        // Refused by the size in its header, before anything is decoded.
+        int32_t width = 0, height = 0;
+        if (!decoder.probe(decoder.user, path, &width, &height)) return reportImport(app, ImportResult::NotPicture, path);
+        if (width != grid.xres || height != grid.yres) return reportImport(app, ImportResult::WrongSize, path);
+        request.maxpixels = int64_t(width) * height;
+    } else {
+        request.upright = true;
+        request.maxpixels = FIT_MAX_PIXELS;
+    }
     DecodedPicture picture;
-    if (!decoder.load(decoder.user, path, &picture)) return reportImport(app, ImportResult::NotPicture, path);
-    if (picture.width != grid.xres || picture.height != grid.yres) {
+    switch (decoder.load(decoder.user, path, request, &picture)) {
+        case PictureLoad::Ok: break;
+        case PictureLoad::NotPicture: return reportImport(app, ImportResult::NotPicture, path);
+        case PictureLoad::TooLarge:
+            return reportImport(app, ImportResult::TooLarge, path, tooLargeToFit(picture.width, picture.height).c_str());
+    }
+    // A decoder that delivers another size than its header said has not read the picture.
+    if (picture.width < 1 || picture.height < 1 ||
+        (fit == FitMode::None && (picture.width != grid.xres || picture.height != grid.yres))) {
         decoder.release(decoder.user, &picture);
-        return reportImport(app, ImportResult::WrongSize, path);
+        return reportImport(app, ImportResult::NotPicture, path);
+    }
+    FrameFitter fitter;
+    auto* row = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(picture.width)));
+    if (!row || !createFrameFitter(fitter, fit, picture.width, picture.height, grid.xres, grid.yres, PixelAlpha::Marker, true)) {
+        std::free(row);
+        decoder.release(decoder.user, &picture);
+        return reportImport(app, ImportResult::OutOfMemory, path);
     }
     saveUndoSnapshot(app.store);
-    int32_t* out = grid.values;
-    for (int32_t y = 0; y < grid.yres; ++y) {
-        for (int32_t x = 0; x < grid.xres; ++x)
-            *out++ = luminanceBgr(app.palette, decoder.pixel(decoder.user, &picture, x, y));
-    }
+    PictureRows rows{&decoder, &picture, row};
+    SourceRows source;
+    source.user = &rows;
+    source.row = [](void* user, int32_t y) -> const uint32_t* {
+        auto* r = static_cast<PictureRows*>(user);
+        r->decoder->readRow(r->decoder->user, r->picture, y, r->row);
+        return r->row;
+    };
+    fitRows(fitter, app.palette, source, grid);
+    releaseFrameFitter(fitter);
+    std::free(row);
     decoder.release(decoder.user, &picture);
     return ImportResult::Loaded;
 }
@@ -83,6 +123,8 @@ const char* importResultMessage(ImportResult result) {
         case ImportResult::NoImage: return "holds no image that can be decoded";
         case ImportResult::NoVideo: return "cannot be opened as a video";
         case ImportResult::NoVideoDecoder: return "holds a video that cannot be decoded";
+        case ImportResult::TooLarge: return "is too large to be fitted to the display";
+        case ImportResult::NotAnimation: return "cannot be read as an animation";
     }
     return "";
 }
@@ -103,7 +145,8 @@ ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, 
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
     char path[PATH_BUFFER] = {};
-    if (!askOpenPath(app, PICTURE_FILTERS, 3, path)) return ImportResult::Cancelled;
+    FitMode fit = app.settings.fit;
+    if (!askOpenPath(app, PICTURE_FILTERS, 3, path, &fit)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
         return reportImport(app, ImportResult::OutOfMemory, path);
@@ -111,7 +154,7 @@ ImportResult importPicture(Lumagrid& app, DitherMode mode) {
     switch (pictureReaderFor(path)) {
         case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;
         case PictureReader::Pgm: result = loadPgm(app, path, grid); break;
-        case PictureReader::Decoder: result = loadDecoded(app, path, grid); break;
+        case PictureReader::Decoder: result = loadDecoded(app, path, fit, grid); break;
     }
     if (result == ImportResult::Loaded) ditherIntoPage(app.palette, grid, mode, 0, currentDots(app.store));
     releaseLuminanceGrid(grid);

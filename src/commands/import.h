@@ -22,6 +22,8 @@ enum class ImportResult {
     NoImage,         // a GIF with no image that can be decoded
     NoVideo,         // no decodable video stream
     NoVideoDecoder,  // its decoder cannot be set up
+    TooLarge,        // a source too large to be fitted (the box gives its size and the limit)
+    NotAnimation,    // a WebP or PNG file that cannot be read as an animation
 };
 
 // What a result says of the file, to follow its name ("is not a GIF file"); for WrongSize
@@ -29,12 +31,15 @@ enum class ImportResult {
 const char* importResultMessage(ImportResult result);
 
 // One picture, PGM file or DMDF font sheet into the current page (keys j k l); the reader
-// follows the path's ending (see readers.h).
+// follows the path's ending (see readers.h). A picture of another size than the display is
+// fitted as the dialog's fit mode says (the settings' own unless the dialog offers a
+// choice), turned upright first; with FitMode::None it is refused before it is decoded.
 ImportResult importPicture(Lumagrid& app, DitherMode mode);
 // A text picture of one or more pages from the current page on (key h).
 ImportResult importTxtPicture(Lumagrid& app);
-// A GIF animation, full-page DMDF font or video, one frame per page from the current page on
-// (keys u i o); the reader follows the path's ending. Pages past the last are appended; the
+// A GIF animation, animated WebP or PNG, full-page DMDF font or video, one frame per page
+// from the current page on (keys u i o); the reader follows the path's ending. GIFs, videos
+// and animated pictures of another size are fitted like pictures, frame by frame. Pages past the last are appended; the
 // current page is the start page again afterwards. Loaded also when single video frames
 // failed (each showed its box).
 ImportResult importAnimation(Lumagrid& app, DitherMode mode);

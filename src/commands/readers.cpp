@@ -6,6 +6,7 @@
 
 #include "formats/byte_reader.h"
 #include "formats/dmdf.h"
+#include "formats/png.h"
 
 namespace lg {
 
@@ -39,6 +40,15 @@ namespace lg {
 
 LoadKind loadKindOfFile(const char* path, int32_t xres, int32_t yres) {
     const LoadKind kind = loadKindFor(path);
+    if (kind == LoadKind::ByPngFrames) {
+        ByteReader reader;
+        bool animated = false;
+        if (openByteReader(reader, path)) {
+            animated = pngHoldsAnimation(reader);
+            closeByteReader(reader);
+        }
+        return animated ? LoadKind::Animation : LoadKind::Picture;
+    }
     if (kind != LoadKind::ByFontCells) return kind;
     ByteReader reader;
     DmdfHeader header;

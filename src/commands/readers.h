@@ -10,10 +10,13 @@ namespace lg {
 // The readers of the picture keys (j k l) ...
 enum class PictureReader { FontSheet, Pgm, Decoder };
 // ... and of the animation keys (u i o).
-enum class AnimationReader { Gif, Font, Video };
+// Webp and Apng are the animation sources of those formats (a PNG is read as an APNG of
+// one frame when it holds no animation).
+enum class AnimationReader { Gif, Font, Video, Webp, Apng };
 // What the converter loads a file as when --load does not say. ByFontCells: a DMDF font is
-// an animation when its cells have the display's size, else a sheet.
-enum class LoadKind { Picture, Animation, Txt, ByFontCells };
+// an animation when its cells have the display's size, else a sheet. ByPngFrames: a PNG is
+// an animation when it holds one (an APNG), else a picture.
+enum class LoadKind { Picture, Animation, Txt, ByFontCells, ByPngFrames };
 
 struct ReaderEnding {
     const char* ending;
@@ -29,6 +32,9 @@ constexpr ReaderEnding READER_ENDINGS[] = {
     {"pgm", PictureReader::Pgm, AnimationReader::Video, LoadKind::Picture},
     {"txt", PictureReader::Decoder, AnimationReader::Video, LoadKind::Txt},
     {"gif", PictureReader::Decoder, AnimationReader::Gif, LoadKind::Animation},
+    {"webp", PictureReader::Decoder, AnimationReader::Webp, LoadKind::Animation},
+    {"apng", PictureReader::Decoder, AnimationReader::Apng, LoadKind::Animation},
+    {"png", PictureReader::Decoder, AnimationReader::Apng, LoadKind::ByPngFrames},
     {"avi", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
     {"divx", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
     {"mp4", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
@@ -51,7 +57,8 @@ AnimationReader animationReaderFor(const char* path);
 LoadKind loadKindFor(const char* path);
 // loadKindFor with ByFontCells settled by reading the font's header: Animation when its
 // cells are xres x yres, else Picture (also when the header cannot be read: the sheet
-// reader then reports why).
+// reader then reports why); and ByPngFrames by reading the PNG's chunks: Animation when it
+// holds one, else Picture.
 LoadKind loadKindOfFile(const char* path, int32_t xres, int32_t yres);
 
 }  // namespace lg

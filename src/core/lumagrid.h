@@ -109,8 +109,10 @@ struct FileFilter {
 // Modal dialogs. Paths fit PATH_BUFFER bytes (at most 1023 characters).
 constexpr size_t PATH_BUFFER = 1024;
 struct DialogService {
-    bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path) =
-        [](void*, const FileFilter*, int, char*) { return false; };
+    // fit: null for files that are never fitted; otherwise the mode the dialog starts from,
+    // and the mode chosen in it when the dialog offers the choice (left alone when not).
+    bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path, FitMode* fit) =
+        [](void*, const FileFilter*, int, char*, FitMode*) { return false; };
     bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, char* path) =
         [](void*, FileFilter, const char*, char*) { return false; };
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
@@ -120,23 +122,36 @@ struct DialogService {
 };
 
 // Decodes picture files. Pixels come as 0x00BBGGRR (red in the low byte), 0xFFFFFFFF for
-// a pixel that cannot be read (or is transparent); column x from the left, row y from the top.
+// a pixel that is transparent; column x from the left, row y from the top.
 struct DecodedPicture {
-    int32_t width = 0;
+    int32_t width = 0;  // as delivered: upright when asked so, reduced when it had to be
     int32_t height = 0;
     void* handle = nullptr;
 };
+// What a picture load asks for.
+struct PictureRequest {
+    bool upright = false;   // turn the picture as its embedded orientation says
+    int64_t maxpixels = 0;  // decode at most this many pixels, at a reduced size if the format can
+};
+enum class PictureLoad { Ok, NotPicture, TooLarge };
 struct PictureDecoder {
-    bool (*load)(void* user, const char* path, DecodedPicture* picture) =
-        [](void*, const char*, DecodedPicture*) { return false; };
-    uint32_t (*pixel)(void* user, const DecodedPicture* picture, int32_t x, int32_t y) =
-        [](void*, const DecodedPicture*, int32_t, int32_t) { return 0xFFFFFFFFu; };
+    // The stored size from the file's header, without decoding; false when it is no picture.
+    bool (*probe)(void* user, const char* path, int32_t* width, int32_t* height) =
+        [](void*, const char*, int32_t*, int32_t*) { return false; };
+    // TooLarge (nothing decoded; the stored size in picture) when even the smallest size the
+    // format can decode at has more than request.maxpixels pixels.
+    PictureLoad (*load)(void* user, const char* path, const PictureRequest& request, DecodedPicture* picture) =
+        [](void*, const char*, const PictureRequest&, DecodedPicture*) { return PictureLoad::NotPicture; };
+    // Row y (0 <= y < height) as width pixels into out.
+    void (*readRow)(void* user, const DecodedPicture* picture, int32_t y, uint32_t* out) =
+        [](void*, const DecodedPicture*, int32_t, uint32_t*) {};
     void (*release)(void* user, DecodedPicture* picture) = [](void*, DecodedPicture*) {};
     void* user = nullptr;
 };
 
 // Frames of a video file's first video stream. Positions count from 0; the length is the
-// number of frames. Pixels come as 0x00RRGGBB, width * height of them, top row first.
+// number of frames. A frame is width * height pixels, 0x00RRGGBB in the low three bytes (the
+// top byte is padding), top row first.
 enum class VideoOpenResult { Ok, NoStream, NoDecoder };
 // Ended: the stream holds no further frame at all (a file cut short or a length that
 // overstates it); every later fetch would fail too.
@@ -151,9 +166,34 @@ struct VideoFrameSource {
     // NoStream: no decodable video stream; NoDecoder: its decoder cannot be set up.
     VideoOpenResult (*open)(void* user, const char* path, void** handle, VideoInfo* info) =
         [](void*, const char*, void**, VideoInfo*) { return VideoOpenResult::NoStream; };
-    // Fetched in increasing positions from 1; a failed position may be asked again.
-    VideoFetch (*fetch)(void* handle, int32_t position, uint32_t* pixels) =
-        [](void*, int32_t, uint32_t*) { return VideoFetch::Ended; };
+    // Fetched in increasing positions from 1; a failed position may be asked again. The frame
+    // stays in the source and is read with row.
+    VideoFetch (*fetch)(void* handle, int32_t position) = [](void*, int32_t) { return VideoFetch::Ended; };
+    // Row y of the frame last fetched, valid until the next call; rows are asked for in
+    // increasing order, so a source may convert them as they are asked for.
+    const uint32_t* (*row)(void* handle, int32_t y) = [](void*, int32_t) -> const uint32_t* { return nullptr; };
+    void (*close)(void* handle) = [](void*) {};
+    void* user = nullptr;
+};
+
+// Frames of an animated picture (animated WebP, APNG), each composed on the picture's
+// canvas as its format says (blending, disposal), none skipped. A frame is width * height
+// pixels 0xAARRGGBB, alpha in the top byte, top row first.
+enum class AnimationOpen { Ok, NotAnimation, TooLarge };
+struct AnimationInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t framecount = 0;
+    char error[160] = {};  // why open failed, in the decoding library's words
+};
+struct AnimationSource {
+    // TooLarge (width and height set, nothing decoded or held) when the canvas has more than
+    // maxpixels pixels.
+    AnimationOpen (*open)(void* user, const char* path, int64_t maxpixels, void** handle, AnimationInfo* info) =
+        [](void*, const char*, int64_t, void**, AnimationInfo*) { return AnimationOpen::NotAnimation; };
+    // The next frame, rows *stride pixels apart, valid until the next call or close; null
+    // when no frame is left or the next cannot be decoded.
+    const uint32_t* (*next)(void* handle, size_t* stride) = [](void*, size_t*) -> const uint32_t* { return nullptr; };
     void (*close)(void* handle) = [](void*) {};
     void* user = nullptr;
 };
@@ -190,6 +230,8 @@ struct Lumagrid {
     DialogService dialogs;
     PictureDecoder picture;
     VideoFrameSource video;
+    AnimationSource webp;  // animated (and still) WebP
+    AnimationSource apng;  // APNG, and PNG files read as animations
     ProgressService progress;
     DisplayPace pace;
     RecoveryState recovery;

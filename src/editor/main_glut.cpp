@@ -20,6 +20,7 @@
 #include "display/title.h"
 #include "editor/preview_gl.h"
 #include "pages/page_store.h"
+#include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     app.dialogs = lg::platformDialogs();
     app.picture = lg::pixbufPictureDecoder();
     app.video = lg::ffmpegVideoSource();
+    app.webp = lg::webpAnimationSource();
+    app.apng = lg::ffmpegAnimationSource();
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);

@@ -64,7 +64,7 @@ bool readPath(std::FILE* in, std::FILE* out, char* line) {
     return true;
 }
 
-bool askOpenPath(void* user, const FileFilter* filters, int count, char* path) {
+bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, FitMode*) {
     std::FILE* out = output(user);
     std::fputs("Open a file (", out);
     for (int i = 0; i < count; ++i) {

@@ -5,9 +5,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "commands/dialog_paths.h"
+#include "commands/editor_options.h"
 #include "platform/dialogs_console.h"
 
 namespace lg {
@@ -138,11 +140,35 @@ bool askReplace(GtkWidget* parent, const std::string& question) {
 
 constexpr const char* TOO_LONG = "The path is longer than 1023 characters.";
 
-bool askOpenPath(void*, const FileFilter* filters, int count, char* path) {
-    if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path);
+// The fit choice of the open dialog: one option per word of --fit.
+constexpr const char* FIT_CHOICE = "fit";
+constexpr const char* FIT_LABELS[] = {"None (same size only)", "Stretch", "Contain (black bars)", "Cover (cut to fill)"};
+static_assert(std::size(FIT_LABELS) == std::size(FIT_WORDS));
+
+void addFitChoice(GtkFileChooser* chooser, FitMode fit) {
+    const char* ids[std::size(FIT_WORDS) + 1] = {};
+    const char* labels[std::size(FIT_WORDS) + 1] = {};
+    const char* selected = FIT_WORDS[0].text;
+    for (size_t i = 0; i < std::size(FIT_WORDS); ++i) {
+        ids[i] = FIT_WORDS[i].text;
+        labels[i] = FIT_LABELS[i];
+        if (FIT_WORDS[i].mode == fit) selected = FIT_WORDS[i].text;
+    }
+    gtk_file_chooser_add_choice(chooser, FIT_CHOICE, "Fit to the display:", ids, labels);
+    gtk_file_chooser_set_choice(chooser, FIT_CHOICE, selected);
+}
+
+void readFitChoice(GtkFileChooser* chooser, FitMode* fit) {
+    const char* chosen = gtk_file_chooser_get_choice(chooser, FIT_CHOICE);
+    if (chosen) fitModeFromWord(chosen, *fit);
+}
+
+bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMode* fit) {
+    if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path, fit);
     GtkWidget* dialog = newChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     for (int i = 0; i < count; ++i) addFilter(chooser, filters[i], i == 0);
+    if (fit) addFitChoice(chooser, *fit);
 
     bool chosen = false;
     while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -151,6 +177,7 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path) {
         switch (checkOpenPath(name)) {
             case OpenPathCheck::Ok:
                 accept(name, path);
+                if (fit) readFitChoice(chooser, fit);
                 chosen = true;
                 break;
             case OpenPathCheck::TooLong:

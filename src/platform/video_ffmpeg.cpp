@@ -9,7 +9,10 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -19,49 +22,77 @@ namespace {
 // Far above any display, far below what would strain memory: 256 MiB of pixels per frame.
 constexpr int64_t MAX_PIXELS = int64_t(1) << 26;
 
-// Native-endian 32-bit 0x00RRGGBB; the padding byte is whatever swscale writes and is cleared
-// when the rows are copied out.
-constexpr AVPixelFormat OUTPUT_FORMAT = AV_PIX_FMT_0RGB32;
+// Native-endian 32-bit 0x00RRGGBB for videos, whose top byte is padding (whatever swscale
+// writes there), and 0xAARRGGBB for animated pictures, whose alpha counts.
+constexpr AVPixelFormat VIDEO_FORMAT = AV_PIX_FMT_0RGB32;
+constexpr AVPixelFormat ANIMATION_FORMAT = AV_PIX_FMT_RGB32;
 
 // Same size in and out, so RGB sources take swscale's unscaled shuffles (exact, no dither);
 // bilinear only matters for the chroma of YUV sources.
 constexpr int SCALER_FLAGS = SWS_BILINEAR;
 
-// One thread: frames of a display's size decode faster than threads can hand them over, and
-// the counting pass must see the very frames and failures that fetch will.
-constexpr int DECODER_THREADS = 1;
+// Frames up to this size decode on one thread: they decode faster than threads can hand them
+// over. Larger ones use FFmpeg's frame and slice threads on every core. The counting pass
+// uses the same threads as fetch, so it sees the very frames and failures that fetch will.
+constexpr int64_t ONE_THREAD_PIXELS = 640 * 480;
+
+// Threads for large frames: LUMAGRID_THREADS when it is a positive number (to leave cores to
+// others, or to compare), else 0, FFmpeg's word for one per core.
+int decoderThreads() {
+    const char* given = std::getenv("LUMAGRID_THREADS");
+    const int n = given ? std::atoi(given) : 0;
+    return n > 0 ? n : 0;
+}
+
+// YUV 4:2:0 frames (what nearly every video holds) are converted band by band as rows are
+// asked for: FFmpeg's converter takes each pair of rows on its own, so a band that starts on
+// an even row comes out exactly as the same rows of the whole frame would, and a band this
+// small stays in the processor's cache between conversion and use. Rows no one asks for (the
+// edges a cover fit cuts) are never converted.
+constexpr int BAND_ROWS = 16;
 
 // Decoder errors in a row without new input before the stream counts as ended; a decoder that
 // keeps failing must not spin forever.
 constexpr int MAX_STUCK = 64;
+
+// A converter and what it was last set up for.
+struct Scaler {
+    SwsContext* context = nullptr;
+    int format = AV_PIX_FMT_NONE;
+    int space = -1;
+    int range = -1;
+};
 
 struct Video {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    SwsContext* scaler = nullptr;
-    uint8_t* rgb[4] = {};  // one converted frame, rows aligned for swscale
+    Scaler whole;          // converts a frame at once
+    Scaler band;           // converts BAND_ROWS rows of a 4:2:0 frame
+    uint8_t* rgb[4] = {};  // one converted frame, or one band, rows aligned for swscale
     int rgbstride[4] = {};
+    int rgbrows = 0;       // rows rgb holds room for
+    bool banded = false;   // the frame last fetched is converted band by band
+    int32_t bandstart = -1;  // its first row in rgb; -1: nothing converted yet
+    AVPixelFormat output = VIDEO_FORMAT;
     int stream = -1;
     int32_t width = 0;
     int32_t height = 0;
     int64_t cursor = 0;      // position of the next slot the decoder yields
     bool flushed = false;    // the demuxer has ended and the decoder was told so
     int stuck = 0;
-    // What the scaler was last set up for.
-    int scalerformat = AV_PIX_FMT_NONE;
-    int scalerspace = -1;
-    int scalerrange = -1;
 };
 
 enum class Slot { Frame, Bad, End };
 
 void closeStream(Video& v) {
-    sws_freeContext(v.scaler);
-    v.scaler = nullptr;
-    v.scalerformat = AV_PIX_FMT_NONE;
+    sws_freeContext(v.whole.context);
+    sws_freeContext(v.band.context);
+    v.whole = Scaler{};
+    v.band = Scaler{};
     av_freep(&v.rgb[0]);
+    v.rgbrows = 0;
     av_frame_free(&v.frame);
     av_packet_free(&v.packet);
     avcodec_free_context(&v.codec);
@@ -85,15 +116,19 @@ int firstVideoStream(const AVFormatContext* format) {
 }
 
 // A failed open with its reason: FFmpeg's words for an error code, or our own.
-VideoOpenResult refuse(VideoOpenResult result, char (&why)[sizeof VideoInfo::error], int code, const char* text) {
+template <typename Result>
+Result refuse(Result result, char (&why)[sizeof VideoInfo::error], int code, const char* text) {
     if (code < 0 && av_strerror(code, why, sizeof why) == 0) return result;
     std::snprintf(why, sizeof why, "%s", text);
     return result;
 }
 
 // Opens demuxer and decoder. counting: set up for the counting pass, which needs no pixels.
-VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why)[sizeof VideoInfo::error]) {
-    using R = VideoOpenResult;
+// A stream whose header gives frames of more than maxpixels is refused (TooLarge) before
+// anything is decoded.
+enum class Opened { Ok, NoStream, NoDecoder, TooLarge };
+Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, char (&why)[sizeof VideoInfo::error]) {
+    using R = Opened;
     // "file:" keeps a colon in the name from choosing a protocol, and the whitelist keeps a
     // playlist inside the file from reaching anything but local files.
     const std::string url = std::string("file:") + path;
@@ -102,13 +137,24 @@ VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why
     const int opened = avformat_open_input(&v.format, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) return refuse(R::NoStream, why, opened, "not a media file");
+    // Reading the stream information may decode frames: a size the header states is
+    // checked before that.
+    if (const int early = firstVideoStream(v.format); early >= 0) {
+        const AVCodecParameters* par = v.format->streams[early]->codecpar;
+        v.width = par->width;
+        v.height = par->height;
+        if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
+    }
     if (const int found = avformat_find_stream_info(v.format, nullptr); found < 0)
         return refuse(R::NoStream, why, found, "its streams cannot be read");
     v.stream = firstVideoStream(v.format);
     if (v.stream < 0) return refuse(R::NoStream, why, 0, "it holds no video stream");
 
     const AVCodecParameters* par = v.format->streams[v.stream]->codecpar;
+    v.width = par->width;
+    v.height = par->height;
     if (par->width <= 0 || par->height <= 0) return refuse(R::NoDecoder, why, 0, "its frame size is unknown");
+    if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
     if (int64_t(par->width) * par->height > MAX_PIXELS) {
         std::snprintf(why, sizeof why, "its frames of %d x %d pixels are larger than %lld pixels", par->width,
                       par->height, static_cast<long long>(MAX_PIXELS));
@@ -126,22 +172,18 @@ VideoOpenResult openStream(Video& v, const char* path, bool counting, char (&why
     if (const int copied = avcodec_parameters_to_context(v.codec, par); copied < 0)
         return refuse(R::NoDecoder, why, copied, "its decoder cannot be set up");
     v.codec->max_pixels = MAX_PIXELS;  // also holds for frames whose size changes mid-stream
-    v.codec->thread_count = DECODER_THREADS;
+    const bool large = int64_t(par->width) * par->height > ONE_THREAD_PIXELS;
+    v.codec->thread_count = large ? decoderThreads() : 1;
+    v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // The counting pass needs frames to come out, not to look right: skipping the loop
     // filter is a cheap speed-up that leaves the number of frames alone.
     if (counting) v.codec->skip_loop_filter = AVDISCARD_ALL;
     if (const int started = avcodec_open2(v.codec, decoder, nullptr); started < 0)
         return refuse(R::NoDecoder, why, started, "its decoder cannot be opened");
 
-    v.width = par->width;
-    v.height = par->height;
     v.packet = av_packet_alloc();
     v.frame = av_frame_alloc();
     if (!v.packet || !v.frame) return refuse(R::NoDecoder, why, AVERROR(ENOMEM), "");
-    if (!counting) {
-        if (const int got = av_image_alloc(v.rgb, v.rgbstride, v.width, v.height, OUTPUT_FORMAT, 64); got < 0)
-            return refuse(R::NoDecoder, why, got, "no memory for its frames");
-    }
     // Packets of the other streams are not wanted at all.
     for (unsigned i = 0; i < v.format->nb_streams; ++i) {
         if (int(i) != v.stream) v.format->streams[i]->discard = AVDISCARD_ALL;
@@ -194,43 +236,68 @@ bool isJpegRange(int format) {
     }
 }
 
-// Points the scaler at the frame's format, and for YUV at its colour matrix and range
-// where the file states them.
-bool prepareScaler(Video& v, const AVFrame* f) {
-    if (v.scaler && f->format == v.scalerformat && f->colorspace == v.scalerspace && f->color_range == v.scalerrange) {
-        return true;
-    }
+// Points a converter of `rows` rows at the frame's format, and for YUV at its colour matrix
+// and range where the file states them.
+bool prepareScaler(Scaler& c, const Video& v, const AVFrame* f, int rows) {
+    if (c.context && f->format == c.format && f->colorspace == c.space && f->color_range == c.range) return true;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
     if (!desc) return false;
-    v.scaler = sws_getCachedContext(v.scaler, v.width, v.height, AVPixelFormat(f->format), v.width, v.height,
-                                    OUTPUT_FORMAT, SCALER_FLAGS, nullptr, nullptr, nullptr);
-    if (!v.scaler) {
-        v.scalerformat = AV_PIX_FMT_NONE;
+    c.context = sws_getCachedContext(c.context, v.width, rows, AVPixelFormat(f->format), v.width, rows, v.output,
+                                     SCALER_FLAGS, nullptr, nullptr, nullptr);
+    if (!c.context) {
+        c.format = AV_PIX_FMT_NONE;
         return false;
     }
     const bool yuv = desc->nb_components >= 3 && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
     const bool stated = f->colorspace != AVCOL_SPC_UNSPECIFIED || f->color_range == AVCOL_RANGE_JPEG;
     if (yuv && stated) {
         const int fullrange = f->color_range == AVCOL_RANGE_JPEG || isJpegRange(f->format);
-        sws_setColorspaceDetails(v.scaler, sws_getCoefficients(f->colorspace), fullrange,
+        sws_setColorspaceDetails(c.context, sws_getCoefficients(f->colorspace), fullrange,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     }
-    v.scalerformat = f->format;
-    v.scalerspace = f->colorspace;
-    v.scalerrange = f->color_range;
+    c.format = f->format;
+    c.space = f->colorspace;
+    c.range = f->color_range;
     return true;
 }
 
-bool convert(Video& v, uint32_t* pixels) {
-    const AVFrame* f = v.frame;
-    if (!prepareScaler(v, f)) return false;
-    if (sws_scale(v.scaler, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) != v.height) return false;
-    for (int32_t y = 0; y < v.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(v.rgb[0] + size_t(y) * size_t(v.rgbstride[0]));
-        uint32_t* out = pixels + size_t(y) * size_t(v.width);
-        for (int32_t x = 0; x < v.width; ++x) out[x] = row[x] & 0x00FFFFFF;
-    }
+bool ensureRows(Video& v, int rows) {
+    if (v.rgbrows >= rows) return true;
+    av_freep(&v.rgb[0]);
+    v.rgbrows = 0;
+    if (av_image_alloc(v.rgb, v.rgbstride, v.width, rows, v.output, 64) < 0) return false;
+    v.rgbrows = rows;
     return true;
+}
+
+// Readies the frame just decoded for reading: banded for 4:2:0 video frames of an even
+// height, else converted whole at once.
+bool startFrame(Video& v) {
+    const AVFrame* f = v.frame;
+    v.banded = v.output == VIDEO_FORMAT && (f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P) &&
+               v.height % 2 == 0 && v.height >= 2 * BAND_ROWS;
+    v.bandstart = -1;
+    if (v.banded) return ensureRows(v, BAND_ROWS) && prepareScaler(v.band, v, f, BAND_ROWS);
+    return ensureRows(v, v.height) && prepareScaler(v.whole, v, f, v.height) &&
+           sws_scale(v.whole.context, f->data, f->linesize, 0, v.height, v.rgb, v.rgbstride) == v.height;
+}
+
+// Row y of the frame, converting the band that holds it first when it is banded. Bands start
+// on even rows; the last one ends at the bottom, overlapping the one before.
+const uint32_t* frameRow(Video& v, int32_t y) {
+    if (y < 0 || y >= v.height) y = y < 0 ? 0 : v.height - 1;
+    if (v.banded && (v.bandstart < 0 || y < v.bandstart || y >= v.bandstart + BAND_ROWS)) {
+        const int start = std::min(y & ~1, v.height - BAND_ROWS);
+        const AVFrame* f = v.frame;
+        const uint8_t* planes[4] = {f->data[0] + ptrdiff_t(start) * f->linesize[0],
+                                    f->data[1] + ptrdiff_t(start / 2) * f->linesize[1],
+                                    f->data[2] + ptrdiff_t(start / 2) * f->linesize[2], nullptr};
+        if (sws_scale(v.band.context, planes, f->linesize, 0, BAND_ROWS, v.rgb, v.rgbstride) != BAND_ROWS)
+            std::memset(v.rgb[0], 0, size_t(v.rgbstride[0]) * BAND_ROWS);
+        v.bandstart = start;
+    }
+    const int32_t at = v.banded ? y - v.bandstart : y;
+    return reinterpret_cast<const uint32_t*>(v.rgb[0] + ptrdiff_t(at) * v.rgbstride[0]);
 }
 
 // Frames the decoder yields, with failed slots counted like frames so that the count matches
@@ -241,6 +308,24 @@ int32_t countSlots(Video& v) {
     return count > INT32_MAX ? INT32_MAX : int32_t(count);
 }
 
+// Opens path and learns its length: the container's frame count where it records a
+// believable one, else the frames counted on a second instance, so this one stays at the
+// start without relying on seeking (Matroska, WebM and others keep no count, and a count that
+// the file's bytes cannot hold comes from a damaged header).
+Opened openCounted(Video& v, const char* path, int64_t maxpixels, int64_t& length, char (&why)[sizeof VideoInfo::error]) {
+    Opened result = openStream(v, path, false, maxpixels, why);
+    if (result != Opened::Ok) return result;
+    length = v.format->streams[v.stream]->nb_frames;
+    const int64_t bytes = avio_size(v.format->pb);
+    if (length <= 0 || (bytes >= 0 && length > bytes)) {
+        Video counter;
+        result = openStream(counter, path, true, maxpixels, why);
+        if (result == Opened::Ok) length = countSlots(counter);
+        closeStream(counter);
+    }
+    return result;
+}
+
 VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     *handle = nullptr;
     av_log_set_level(AV_LOG_QUIET);
@@ -248,26 +333,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     if (!path) return refuse(VideoOpenResult::NoStream, info->error, 0, "no path");
     auto* v = new (std::nothrow) Video;
     if (!v) return refuse(VideoOpenResult::NoStream, info->error, AVERROR(ENOMEM), "");
-
     int64_t length = 0;
-    VideoOpenResult result = openStream(*v, path, false, info->error);
-    if (result == VideoOpenResult::Ok) {
-        length = v->format->streams[v->stream]->nb_frames;
-        // Matroska, WebM and others keep no frame count, and a count that the file's bytes
-        // cannot hold comes from a damaged header: count the frames on a second instance,
-        // so this one stays at the start without relying on seeking.
-        const int64_t bytes = avio_size(v->format->pb);
-        if (length <= 0 || (bytes >= 0 && length > bytes)) {
-            Video counter;
-            result = openStream(counter, path, true, info->error);
-            if (result == VideoOpenResult::Ok) length = countSlots(counter);
-            closeStream(counter);
-        }
-    }
-    if (result != VideoOpenResult::Ok) {
+    const Opened result = openCounted(*v, path, MAX_PIXELS, length, info->error);
+    if (result != Opened::Ok) {
+        if (result == Opened::TooLarge)
+            std::snprintf(info->error, sizeof info->error, "its frames of %d x %d pixels are larger than %lld pixels",
+                          v->width, v->height, static_cast<long long>(MAX_PIXELS));
         closeStream(*v);
         delete v;
-        return result;
+        return result == Opened::NoStream ? VideoOpenResult::NoStream : VideoOpenResult::NoDecoder;
     }
     info->width = v->width;
     info->height = v->height;
@@ -276,15 +350,15 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     return VideoOpenResult::Ok;
 }
 
-VideoFetch fetch(void* handle, int32_t position, uint32_t* pixels) {
+VideoFetch fetch(void* handle, int32_t position) {
     auto* v = static_cast<Video*>(handle);
-    if (!v || !pixels || position < 0) return VideoFetch::Failed;
+    if (!v || position < 0) return VideoFetch::Failed;
     for (;;) {
         const Slot slot = nextSlot(*v);
         if (slot == Slot::End) return VideoFetch::Ended;
         const int64_t at = v->cursor++;
         if (at < position) continue;  // decoded only to reach the position (position 0, say)
-        return slot == Slot::Frame && convert(*v, pixels) ? VideoFetch::Frame : VideoFetch::Failed;
+        return slot == Slot::Frame && startFrame(*v) ? VideoFetch::Frame : VideoFetch::Failed;
     }
 }
 
@@ -295,12 +369,52 @@ void close(void* handle) {
     delete v;
 }
 
+// Animated pictures: every frame the decoder composes, from the first, alpha kept.
+AnimationOpen openAnimation(void*, const char* path, int64_t maxpixels, void** handle, AnimationInfo* info) {
+    *handle = nullptr;
+    av_log_set_level(AV_LOG_QUIET);
+    info->error[0] = '\0';
+    auto* v = new (std::nothrow) Video;
+    if (!v) return refuse(AnimationOpen::NotAnimation, info->error, AVERROR(ENOMEM), "");
+    v->output = ANIMATION_FORMAT;
+    int64_t length = 0;
+    const Opened result = openCounted(*v, path, maxpixels, length, info->error);
+    info->width = v->width;
+    info->height = v->height;
+    if (result != Opened::Ok) {
+        closeStream(*v);
+        delete v;
+        return result == Opened::TooLarge ? AnimationOpen::TooLarge : AnimationOpen::NotAnimation;
+    }
+    info->framecount = length > INT32_MAX ? INT32_MAX : int32_t(length);
+    *handle = v;
+    return AnimationOpen::Ok;
+}
+
+const uint32_t* row(void* handle, int32_t y) { return frameRow(*static_cast<Video*>(handle), y); }
+
+const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
+    auto* v = static_cast<Video*>(handle);
+    if (!v || nextSlot(*v) != Slot::Frame || !startFrame(*v)) return nullptr;
+    *stride = size_t(v->rgbstride[0]) / sizeof(uint32_t);
+    return reinterpret_cast<const uint32_t*>(v->rgb[0]);
+}
+
 }  // namespace
+
+AnimationSource ffmpegAnimationSource() {
+    AnimationSource source;
+    source.open = openAnimation;
+    source.next = nextAnimationFrame;
+    source.close = close;
+    return source;
+}
 
 VideoFrameSource ffmpegVideoSource() {
     VideoFrameSource source;
     source.open = open;
     source.fetch = fetch;
+    source.row = row;
     source.close = close;
     return source;
 }

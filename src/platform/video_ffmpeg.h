@@ -16,13 +16,22 @@ namespace lg {
 //   open: NoStream when the file cannot be read as a local media file or holds no video
 //     stream; NoDecoder when no decoder exists for it, its size is unknown, zero or above
 //     2^26 pixels, or the decoder cannot be opened. On failure *handle is null.
-//   fetch: decodes forward to position and writes its width * height pixels, top row first,
-//     as 0x00RRGGBB. The source never goes back: asking again for a position whose fetch
-//     failed gives the next frame, so a caller that retries keeps its pages in step with the
-//     file. RGB sources come through unchanged; alpha is ignored. Fails at the end of the
-//     stream, also when a truncated file ends early.
+//   fetch: decodes forward to position and keeps the frame; row then gives its rows as
+//     0x00RRGGBB with a padding top byte. A YUV 4:2:0 frame is converted 16 rows at a time
+//     as its rows are asked for (exactly as the whole frame would be), anything else whole.
+//     The source never goes back: asking again for a position whose fetch failed gives the
+//     next frame, so a caller that retries keeps its pages in step with the file. RGB
+//     sources come through unchanged; alpha is ignored. Fails at the end of the stream, also
+//     when a truncated file ends early.
 //   close: releases everything; a null handle is fine.
+// Frames above 640 x 480 pixels decode on FFmpeg's frame and slice threads, one per core.
 // FFmpeg's log is silenced on open.
 VideoFrameSource ffmpegVideoSource();
+
+// APNG files (and plain PNG files, as one frame) through FFmpeg's APNG decoder, which
+// composes every frame on the canvas (blending, disposal): every frame from the first, as
+// 0xAARRGGBB. The length is counted like a video's. A canvas above maxpixels is refused
+// before any frame is decoded.
+AnimationSource ffmpegAnimationSource();
 
 }  // namespace lg

@@ -459,5 +459,20 @@ TEST(GtkDialogs, ANumberedSaveAsksInTheReplaceConfirmation) {
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
+// The open dialog's fit choice starts from the command line's mode: a picture of another
+// size is fitted instead of refused.
+TEST(GtkDialogs, OpenOffersTheCommandLinesFitMode) {
+    Session s({"--fit", "cover"}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.park();
+    s.answerModel(NARROW_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
+    EXPECT_FALSE(has(s.modelPrompts(), WRONG_SIZE_BOX));
+    EXPECT_NE(page(s.model, 0), std::vector<uint8_t>(s.model.store.pagesize, 0));
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
 }  // namespace
 }  // namespace e2e

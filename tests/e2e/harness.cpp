@@ -7,6 +7,7 @@
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "test_app.h"
+#include "platform/animation_webp.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
 
@@ -772,6 +773,8 @@ Session::Session(std::vector<std::string> args, std::vector<std::string> env) : 
     model.dialogs = lg::consoleDialogs(&streams_);
     model.picture = lg::pixbufPictureDecoder();
     model.video = lg::ffmpegVideoSource();
+    model.webp = lg::webpAnimationSource();
+    model.apng = lg::ffmpegAnimationSource();
 }
 
 Session::~Session() {

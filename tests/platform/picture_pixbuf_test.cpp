@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/picture_pixbuf.h"
 
@@ -13,12 +14,20 @@ const std::string PICTURES = LUMAGRID_TEST_DATA "/pictures/";
 struct Decoded {
     lg::PictureDecoder decoder = lg::pixbufPictureDecoder();
     lg::DecodedPicture picture;
+    lg::PictureLoad result;
     bool loaded;
-    explicit Decoded(const std::string& name) : loaded(decoder.load(decoder.user, (PICTURES + name).c_str(), &picture)) {}
+    explicit Decoded(const std::string& path, lg::PictureRequest request = {false, INT64_MAX})
+        : result(decoder.load(decoder.user, path.front() == '/' ? path.c_str() : (PICTURES + path).c_str(), request,
+                              &picture)),
+          loaded(result == lg::PictureLoad::Ok) {}
     ~Decoded() {
         if (loaded) decoder.release(decoder.user, &picture);
     }
-    uint32_t at(int x, int y) const { return decoder.pixel(decoder.user, &picture, x, y); }
+    uint32_t at(int x, int y) const {
+        std::vector<uint32_t> row(size_t(picture.width));
+        decoder.readRow(decoder.user, &picture, y, row.data());
+        return row[size_t(x)];
+    }
 };
 
 // The pattern of make-pictures.sh as 0x00BBGGRR, row by row.
@@ -81,13 +90,6 @@ TEST(PixbufPictureDecoder, AlphaBelowHalfIsTransparent) {
     }
 }
 
-TEST(PixbufPictureDecoder, PixelsOutsideThePictureAreUnreadable) {
-    Decoded d("pattern.png");
-    ASSERT_TRUE(d.loaded);
-    const int outside[][2] = {{-1, 0}, {0, -1}, {4, 0}, {0, 2}, {4, 2}, {INT32_MIN, INT32_MAX}};
-    for (const auto& p : outside) EXPECT_EQ(0xFFFFFFFFu, d.at(p[0], p[1])) << p[0] << "," << p[1];
-}
-
 TEST(PixbufPictureDecoder, FilesThatAreNoPictureDoNotLoad) {
     const char* files[] = {"not-a-picture.png", "truncated.png", "missing.png", ""};
     for (const char* file : files) {
@@ -98,13 +100,12 @@ TEST(PixbufPictureDecoder, FilesThatAreNoPictureDoNotLoad) {
 }
 
 TEST(PixbufPictureDecoder, ReleaseEmptiesThePicture) {
-    lg::PictureDecoder decoder = lg::pixbufPictureDecoder();
-    lg::DecodedPicture picture;
-    ASSERT_TRUE(decoder.load(decoder.user, (PICTURES + "pattern.png").c_str(), &picture));
-    decoder.release(decoder.user, &picture);
-    EXPECT_EQ(nullptr, picture.handle);
-    EXPECT_EQ(0, picture.width);
-    EXPECT_EQ(0xFFFFFFFFu, decoder.pixel(decoder.user, &picture, 0, 0));
+    Decoded d("pattern.png");
+    ASSERT_TRUE(d.loaded);
+    d.decoder.release(d.decoder.user, &d.picture);
+    d.loaded = false;
+    EXPECT_EQ(nullptr, d.picture.handle);
+    EXPECT_EQ(0, d.picture.width);
 }
 
 }  // namespace

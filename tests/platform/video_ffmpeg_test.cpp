@@ -58,6 +58,18 @@ struct Clip {
 uint32_t expectedPixel(const Clip& clip, int k, int x, int y) {
     return clip.halves ? halvesPixel(k, x, y, clip.height) : patternPixel(k, x, y);
 }
+// A fetch copied out of the source into pixels (width * height, top row first), the padding
+// byte cleared.
+lg::VideoFetch fetchCopy(const lg::VideoFrameSource& source, void* handle, const lg::VideoInfo& info, int32_t position,
+                         std::vector<uint32_t>& pixels) {
+    const lg::VideoFetch fetched = source.fetch(handle, position);
+    if (fetched != lg::VideoFetch::Frame) return fetched;
+    for (int32_t y = 0; y < info.height; ++y) {
+        const uint32_t* row = source.row(handle, y);
+        for (int32_t x = 0; x < info.width; ++x) pixels[size_t(y) * size_t(info.width) + size_t(x)] = row[x] & 0xFFFFFF;
+    }
+    return fetched;
+}
 
 class VideoSource : public ::testing::Test {
 protected:
@@ -153,7 +165,7 @@ TEST_P(LosslessVideo, DeliversEveryFrameAfterTheFirstExactlyAndInOrder) {
 
     std::vector<uint32_t> pixels(size_t(clip.width) * clip.height);
     for (int position = 1; position < frames; ++position) {
-        ASSERT_EQ(source.fetch(handle, position, pixels.data()), lg::VideoFetch::Frame) << "position " << position;
+        ASSERT_EQ(fetchCopy(source, handle, info, position, pixels), lg::VideoFetch::Frame) << "position " << position;
         int wrong = 0;
         for (int y = 0; y < clip.height; ++y) {
             for (int x = 0; x < clip.width; ++x) {
@@ -167,8 +179,8 @@ TEST_P(LosslessVideo, DeliversEveryFrameAfterTheFirstExactlyAndInOrder) {
         ASSERT_EQ(wrong, 0);
     }
     // Past the end: the stream has ended, also when asked again.
-    EXPECT_EQ(source.fetch(handle, frames, pixels.data()), lg::VideoFetch::Ended);
-    EXPECT_EQ(source.fetch(handle, frames, pixels.data()), lg::VideoFetch::Ended);
+    EXPECT_EQ(fetchCopy(source, handle, info, frames, pixels), lg::VideoFetch::Ended);
+    EXPECT_EQ(fetchCopy(source, handle, info, frames, pixels), lg::VideoFetch::Ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LosslessVideo,
@@ -222,7 +234,7 @@ TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
     };
     std::vector<uint32_t> pixels(size_t(w) * h);
     for (int position = 1; position < 50; ++position) {
-        ASSERT_EQ(source.fetch(handle, position, pixels.data()), lg::VideoFetch::Frame) << "position " << position;
+        ASSERT_EQ(fetchCopy(source, handle, info, position, pixels), lg::VideoFetch::Frame) << "position " << position;
         // Each channel near its value, and no other frame nearer than this one.
         int nearest = -1;
         int best = INT32_MAX;
@@ -237,14 +249,13 @@ TEST_P(LossyVideo, DeliversEveryFrameWithRoughlyTheRightColoursTopRowFirst) {
         EXPECT_EQ(nearest, position);
         for (const int y : rows) {
             const uint32_t got = pixels[size_t(y) * w + w / 2];
-            EXPECT_EQ(got >> 24, 0u);
             for (const int shift : {16, 8, 0}) {
                 EXPECT_LE(distance(got, halvesPixel(position, 0, y, h), shift), 12)
                     << "position " << position << " row " << y << " channel shift " << shift;
             }
         }
     }
-    EXPECT_EQ(source.fetch(handle, 50, pixels.data()), lg::VideoFetch::Ended);
+    EXPECT_EQ(fetchCopy(source, handle, info, 50, pixels), lg::VideoFetch::Ended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LossyVideo, ::testing::ValuesIn(LOSSY), [](const auto& info) {
@@ -265,7 +276,7 @@ std::vector<int> importPages(const lg::VideoFrameSource& source, void* handle, c
     std::vector<uint32_t> pixels(size_t(info.width) * info.height);
     int32_t position = 1;
     for (int32_t page = 0; page + 1 < info.length; ++page) {
-        const lg::VideoFetch fetched = source.fetch(handle, position, pixels.data());
+        const lg::VideoFetch fetched = fetchCopy(source, handle, info, position, pixels);
         if (fetched != lg::VideoFetch::Frame) {
             shown.push_back(fetched == lg::VideoFetch::Ended ? -3 : -1);
             continue;

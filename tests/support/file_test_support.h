@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,15 +35,21 @@ struct FakeDialogs {
     std::vector<std::pair<std::string, std::string>> labelsAndPatterns;
     std::string defaultext;
     std::vector<std::pair<std::string, std::string>> errors;  // (title, text)
+    // The fit mode the last open dialog started from (null: it offered none), and the one the
+    // user picks in it (none picked: the dialog's own is kept).
+    std::optional<lg::FitMode> fitOffered;
+    std::optional<lg::FitMode> fitChosen;
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
-        app.dialogs.askOpenPath = [](void* user, const lg::FileFilter* filters, int count, char* path) {
+        app.dialogs.askOpenPath = [](void* user, const lg::FileFilter* filters, int count, char* path, lg::FitMode* fit) {
             auto* self = static_cast<FakeDialogs*>(user);
             self->labelsAndPatterns.clear();
             for (int i = 0; i < count; ++i) self->labelsAndPatterns.emplace_back(filters[i].label, filters[i].pattern);
+            self->fitOffered = fit ? std::optional<lg::FitMode>(*fit) : std::nullopt;
+            if (fit && self->fitChosen) *fit = *self->fitChosen;
             return self->answer(self->openPath, path);
         };
         app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char* path) {
@@ -67,32 +74,67 @@ struct FakeDialogs {
     }
 };
 
-// A picture decoder over one picture held in memory (pixels 0x00BBGGRR).
+// A picture decoder over one picture held in memory (pixels 0x00BBGGRR, stored as given:
+// it has no orientation to apply). A picture above the request's limit is refused, or, when
+// `reducible`, decoded at 1/2, 1/4 or 1/8 of its size (each side rounded up, the top-left
+// pixel of each block) as a JPEG decoder does.
 struct FakeDecoder {
     int32_t width = 0;
     int32_t height = 0;
     std::vector<uint32_t> pixels;
     bool decodable = true;
-    std::vector<std::string> loaded;  // paths asked for
-    int live = 0;                     // pictures loaded and not yet released
+    bool reducible = false;
+    std::vector<std::string> loaded;  // paths decoded (probes not counted)
+    std::vector<lg::PictureRequest> requests;
+    int live = 0;  // pictures loaded and not yet released
+
+    struct Held {
+        FakeDecoder* self;
+        int32_t step;  // source pixels per delivered pixel
+    };
 
     void attach(lg::Lumagrid& app) {
         app.picture.user = this;
-        app.picture.load = [](void* user, const char* path, lg::DecodedPicture* picture) {
+        app.picture.probe = [](void* user, const char*, int32_t* w, int32_t* h) {
             auto* self = static_cast<FakeDecoder*>(user);
-            self->loaded.emplace_back(path);
             if (!self->decodable) return false;
-            picture->width = self->width;
-            picture->height = self->height;
-            picture->handle = self;
-            self->live += 1;
+            *w = self->width;
+            *h = self->height;
             return true;
         };
-        app.picture.pixel = [](void* user, const lg::DecodedPicture*, int32_t x, int32_t y) {
+        app.picture.load = [](void* user, const char* path, const lg::PictureRequest& request, lg::DecodedPicture* picture) {
             auto* self = static_cast<FakeDecoder*>(user);
-            return self->pixels[size_t(y) * size_t(self->width) + size_t(x)];
+            if (!self->decodable) return lg::PictureLoad::NotPicture;
+            int32_t step = 1, w = self->width, h = self->height;
+            while (int64_t(w) * h > request.maxpixels) {
+                if (!self->reducible || step == 8) {
+                    picture->width = self->width;
+                    picture->height = self->height;
+                    return lg::PictureLoad::TooLarge;
+                }
+                step *= 2;
+                w = (self->width + step - 1) / step;
+                h = (self->height + step - 1) / step;
+            }
+            self->loaded.emplace_back(path);
+            self->requests.push_back(request);
+            picture->width = w;
+            picture->height = h;
+            picture->handle = new Held{self, step};
+            self->live += 1;
+            return lg::PictureLoad::Ok;
         };
-        app.picture.release = [](void* user, lg::DecodedPicture*) { static_cast<FakeDecoder*>(user)->live -= 1; };
+        app.picture.readRow = [](void*, const lg::DecodedPicture* picture, int32_t y, uint32_t* out) {
+            const auto* held = static_cast<const Held*>(picture->handle);
+            const FakeDecoder& d = *held->self;
+            for (int32_t x = 0; x < picture->width; ++x)
+                out[x] = d.pixels[size_t(y) * held->step * size_t(d.width) + size_t(x) * held->step];
+        };
+        app.picture.release = [](void* user, lg::DecodedPicture* picture) {
+            delete static_cast<Held*>(picture->handle);
+            picture->handle = nullptr;
+            static_cast<FakeDecoder*>(user)->live -= 1;
+        };
     }
     void fill(int32_t w, int32_t h, uint32_t bgr) {
         width = w;

@@ -104,6 +104,19 @@ TEST(AnimationImport, FilesThatAreNoGifSaySo) {
     }
 }
 
+// A 4 x 2 GIF onto 2 x 1 dots: each frame is composed on the GIF's own screen, then fitted
+// (each dot averages 2 x 2 pixels).
+TEST(AnimationImport, GifFramesAreComposedThenFitted) {
+    Fixture f(lgtest::settings(2, 1));
+    f.app->settings.fit = lg::FitMode::Stretch;
+    const std::vector<std::vector<uint8_t>> frames = {{0, 0, 200, 200, 0, 0, 200, 200}, {0, 0, 255, 255, 0, 0, 255, 255}};
+    lgtest::GifBytes bytes = lgtest::greyGif(4, 2, frames);
+    ASSERT_EQ(f.load("two.gif", Bytes(bytes.begin(), bytes.end())), lg::ImportResult::Loaded);
+    ASSERT_EQ(f.app->store.pagecount, 2);
+    EXPECT_EQ(f.app.page(0), (std::vector<uint8_t>{0, 2}));
+    EXPECT_EQ(f.app.page(1), (std::vector<uint8_t>{0, 3}));
+}
+
 TEST(AnimationImport, SourcesOfAnotherSizeAreRefusedWithTheBox) {
     const std::pair<std::string, Bytes> cases[] = {
         {"wide.gif", gif(9, 4, greyFrames(9, 4, 2))},
@@ -227,6 +240,7 @@ struct FakeVideo {
     size_t next = 0;
     std::vector<int> asked;
     bool closed = false;
+    std::vector<uint32_t> pixels;  // the frame last fetched
 
     void attach(lg::Lumagrid& app) {
         app.video.user = this;
@@ -240,15 +254,20 @@ struct FakeVideo {
             *info = self->info;
             return lg::VideoOpenResult::Ok;
         };
-        app.video.fetch = [](void* handle, int32_t position, uint32_t* pixels) {
+        // The top byte is padding, as a decoder may leave it: set here, it must not count.
+        app.video.fetch = [](void* handle, int32_t position) {
             auto* self = static_cast<FakeVideo*>(handle);
             self->asked.push_back(position);
             if (self->next >= self->frames.size()) return lg::VideoFetch::Ended;
             const int grey = self->frames[self->next++];
             if (grey < 0) return lg::VideoFetch::Failed;
-            for (int i = 0; i < self->info.width * self->info.height; ++i) pixels[i] = uint32_t(grey) * 0x010101u;
-            pixels[0] = 0xFF0000;  // the top-left dot: pure red, luminance 68
+            self->pixels.assign(size_t(self->info.width) * size_t(self->info.height), 0xFF000000u | uint32_t(grey) * 0x010101u);
+            self->pixels[0] = 0xFFFF0000;  // the top-left dot: pure red, luminance 68
             return lg::VideoFetch::Frame;
+        };
+        app.video.row = [](void* handle, int32_t y) -> const uint32_t* {
+            auto* self = static_cast<FakeVideo*>(handle);
+            return self->pixels.data() + size_t(y) * size_t(self->info.width);
         };
         app.video.close = [](void* handle) { static_cast<FakeVideo*>(handle)->closed = true; };
     }

@@ -32,7 +32,7 @@ Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = null
     FILE* out = open_memstream(&outText, &outSize);
     FILE* err = open_memstream(&errText, &errSize);
     Result r;
-    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}}, out, err);
+    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}}, out, err);
     std::fclose(out);
     std::fclose(err);
     r.out.assign(outText, outSize);
@@ -51,7 +51,8 @@ TEST(Convert, HelpListsEveryOption) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
     for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
-                               "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N", "--last M", "--quiet",
+                               "--fit MODE", "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N",
+                               "--last M", "--quiet",
                                "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("replaced without asking"), std::string::npos);
@@ -72,6 +73,7 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"--colors", "a.txt", "b.pgm"}, "bad value for --colors: \"a.txt\""},
         {{"a.txt", "b.pgm", "--dither"}, "--dither needs a value MODE"},
         {{"--dither", "floyd", "a.txt", "b.pgm"}, "bad value for --dither: \"floyd\""},
+        {{"--fit", "fill", "a.txt", "b.pgm"}, "bad value for --fit: \"fill\""},
         {{"--to", "jpeg", "a.txt", "b.pgm"}, "bad value for --to: \"jpeg\""},
         {{"--delay", "0", "a.txt", "b.gif"}, "bad value for --delay: \"0\" (1 to 655350 ms)"},
         {{"--delay=655351", "a.txt", "b.gif"}, "bad value for --delay: \"655351\" (1 to 655350 ms)"},

@@ -49,19 +49,22 @@ struct Console {
         std::fflush(out);
         return std::string(text, size);
     }
-    bool open() {
+    bool open(lg::FitMode* fit = nullptr) {
         static const lg::FileFilter filters[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
-        return dialogs.askOpenPath(dialogs.user, filters, 3, path);
+        return dialogs.askOpenPath(dialogs.user, filters, 3, path, fit);
     }
     bool save(const char* defaultext = "pgm") { return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, path); }
 };
 
+// The prompt asks for no fit mode: the command line's stays.
 TEST(ConsoleDialogs, OpenPrintsTheFiltersInOrderAndReturnsAnExistingFile) {
     TempFolder folder;
     const std::string file = folder.file("pic.png");
     Console console(file + "\n");
-    ASSERT_TRUE(console.open());
+    lg::FitMode fit = lg::FitMode::Cover;
+    ASSERT_TRUE(console.open(&fit));
     EXPECT_EQ(file, console.path);
+    EXPECT_EQ(fit, lg::FitMode::Cover);
     EXPECT_NE(std::string::npos, console.output().find("All *.*, PGM *.pgm, DMDF *.dmdf"));
 }
 

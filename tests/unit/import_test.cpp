@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/palette.h"
+#include "core/resample.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
 #include "commands/export.h"
@@ -83,6 +84,7 @@ TEST(ImportPicture, WrongSizeShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(im.app.page(0), Bytes(4096, 2));
     EXPECT_EQ(im.undopos(0), -1);
     EXPECT_EQ(im.decoder.live, 0);
+    EXPECT_TRUE(im.decoder.loaded.empty());  // refused by its header, never decoded
 
     // A file the decoder cannot read says so; a cancelled dialog says nothing.
     im.decoder.decodable = false;
@@ -92,6 +94,52 @@ TEST(ImportPicture, WrongSizeShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(lg::importPicture(im.app, DitherMode::None), ImportResult::Cancelled);
     EXPECT_EQ(im.undopos(0), -1);
     EXPECT_EQ(im.dialogs.errors.size(), 3u);
+}
+
+// An 8 x 4 picture, black on the left half and white on the right, onto 4 x 2 dots: the fit
+// mode comes from the settings unless the dialog's choice changes it; the picture is asked
+// for upright and within the limit.
+TEST(ImportPicture, PictureOfAnotherSizeIsFitted) {
+    Import im(settings(4, 2));
+    im.decoder.fill(8, 4, 0x00FFFFFF);
+    for (size_t i = 0; i < im.decoder.pixels.size(); ++i)
+        if (i % 8 < 4) im.decoder.pixels[i] = 0;
+    im.app->settings.fit = lg::FitMode::Stretch;
+    ASSERT_EQ(im.picture("p.png"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), (Bytes{0, 0, 3, 3, 0, 0, 3, 3}));
+    EXPECT_EQ(im.dialogs.fitOffered, lg::FitMode::Stretch);
+    ASSERT_EQ(im.decoder.requests.size(), 1u);
+    EXPECT_TRUE(im.decoder.requests[0].upright);
+    EXPECT_EQ(im.decoder.requests[0].maxpixels, lg::FIT_MAX_PIXELS);
+    EXPECT_EQ(im.undopos(0), 0);
+
+    // Chosen in the dialog: a 2 x 2 white square contained in 4 x 2, bars left and right.
+    im.decoder.fill(2, 2, 0x00FFFFFF);
+    im.dialogs.fitChosen = lg::FitMode::Contain;
+    ASSERT_EQ(im.picture("p.png"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), (Bytes{0, 3, 3, 0, 0, 3, 3, 0}));
+    EXPECT_EQ(im.decoder.live, 0);
+
+    // A TXT picture is never fitted: its dialog offers no mode.
+    im.put("t.txt", "0123\n3210\n");
+    ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded);
+    EXPECT_EQ(im.dialogs.fitOffered, std::nullopt);
+}
+
+// Beyond the limit and not reducible enough: refused with its size, nothing decoded or changed.
+TEST(ImportPicture, PictureTooLargeToFitIsRefusedUndecoded) {
+    Import im(settings(4, 2));
+    im.app->settings.fit = lg::FitMode::Cover;
+    im.decoder.width = im.decoder.height = 20000;  // no pixels: reading one would fail the test
+    ASSERT_EQ(im.picture("big.png"), ImportResult::TooLarge);
+    EXPECT_EQ(im.dialogs.errors.back(),
+              (std::pair<std::string, std::string>{"LoadPic", im.dir.file("big.png") +
+                                                                  " is too large to be fitted to the display: its 20000 x "
+                                                                  "20000 pixels are more than the 33554432 a fitted "
+                                                                  "source may have"}));
+    EXPECT_TRUE(im.decoder.loaded.empty());
+    EXPECT_EQ(im.undopos(0), -1);
+
 }
 
 // The reader follows the path's last characters in any case, dot or no dot.
