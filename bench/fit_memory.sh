@@ -23,21 +23,8 @@ make() {  # output, size, frames, then encoder options
 make big.jpg 8192x6144 1 -q:v 5            # 50 Mpx: above the limit, decoded at half size
 make under.png 8000x4000 1                 # 32 Mpx: just under the limit, decoded whole
 make uhd.mp4 3840x2160 31 -c:v libx264 -preset veryfast -pix_fmt yuv420p
-printf 'GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;' \
-  >"$work/huge.gif"
-# A PNG whose header claims 20000 x 20000, with a little image data; CRCs from gzip's trailer.
-bin() { printf '%b' "$(sed 's/\(..\)/\\x\1/g')"; }
-crc() { gzip -c | tail -c 8 | head -c 4 | od -An -tx1 | tr -d ' \n' | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
-chunk() {  # type, data as hex
-  printf '%08x' $((${#2} / 2)) | bin
-  { printf '%s' "$1"; printf '%s' "$2" | bin; } >"$work/chunk"
-  cat "$work/chunk"
-  crc <"$work/chunk" | bin
-}
-{ printf '\x89PNG\r\n\x1a\n'
-  chunk IHDR 00004e2000004e200802000000
-  chunk IDAT 789c636000000001000100
-  chunk IEND ""; } >"$work/huge.png"
+source "$(dirname "$0")/../tests/support/oversized.sh"
+make_oversized "$work"
 
 # Median peak RSS in KiB and the exit status of converting $@.
 peak() {

@@ -6,13 +6,7 @@ convert=$1
 data=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # description, then a condition to evaluate
-    local what=$1
-    shift
-    if eval "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/support/check.sh"
 
 "$convert" --help >"$work/help" 2>"$work/err"
 rc=$?
@@ -178,24 +172,9 @@ else
     echo "skip the video and web animation fit cases: the ffmpeg tool is not installed"
 fi
 
-# Sources too large: refused by the size in their header, before anything is decoded. A GIF
-# whose logical screen is 65535 x 65535 (a 17 GB canvas) holding one 1 x 1 image:
-printf 'GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;' >"$work/huge.gif"
-# A PNG whose header claims 20000 x 20000 pixels, followed by a little image data. CRCs come
-# from gzip's trailer, which holds the same CRC-32 (least significant byte first).
-hexbytes() { od -An -tx1 | tr -d ' \n'; }
-crc() { gzip -c | tail -c 8 | head -c 4 | hexbytes | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
-bin() { printf '%b' "$(sed 's/\(..\)/\\x\1/g')"; }
-chunk() {  # type, data as hex
-    printf '%08x' $((${#2} / 2)) | bin
-    { printf '%s' "$1"; printf '%s' "$2" | bin; } >"$work/chunk"
-    cat "$work/chunk"
-    crc <"$work/chunk" | bin
-}
-{ printf '\x89PNG\r\n\x1a\n'
-  chunk IHDR 00004e2000004e200802000000
-  chunk IDAT 789c636000000001000100
-  chunk IEND ""; } >"$work/huge.png"
+# Sources too large: refused by the size in their header, before anything is decoded.
+source "$(dirname "$0")/support/oversized.sh"
+make_oversized "$work"
 # A decode would take gigabytes; 256 MiB leaves room for a sanitized build's own overhead.
 peak() {  # peak resident KiB of the converter run with "$@", or 0 without /usr/bin/time
     if [[ -x /usr/bin/time ]]; then
@@ -273,4 +252,4 @@ for target in pgm txt; do
     fi
 done
 
-[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
+finish_checks

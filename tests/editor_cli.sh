@@ -7,13 +7,7 @@ editor=$1
 version=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # description, then a condition to evaluate
-    local what=$1
-    shift
-    if eval "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/support/check.sh"
 run() {  # arguments; no display to open, and a window that opened anyway is killed
     env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$editor" "$@" >"$work/out" 2>"$work/err"
     rc=$?
@@ -39,5 +33,4 @@ for args in "--frobnicate" "--fit=zoom" "--open" "64 --help=1"; do
         '[[ $(head -1 "$work/err") == lumagrid:* && $(sed -n 2p "$work/err") == Usage:* && ! -s "$work/out" ]]'
 done
 
-echo "$failures failure(s)"
-((failures == 0))
+finish_checks

@@ -8,19 +8,7 @@ build=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() {  # description, then a condition to evaluate
-    local what=$1
-    shift
-    if eval "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-        return 1
-    fi
-}
+source "$(dirname "$0")/support/check.sh"
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1
@@ -98,5 +86,4 @@ else
     failures=$((failures + 1))
 fi
 
-echo "$failures failure(s)"
-((failures == 0))
+finish_checks

@@ -62,18 +62,7 @@ in_root apt-get update -qq
 in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" >/dev/null
 echo "apt-get install of the package: $((SECONDS - started)) s"
 
-failures=0
-check() {  # description, then a condition to evaluate
-    local what=$1
-    shift
-    if eval "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-        return 1
-    fi
-}
+source tests/support/check.sh
 check "no build package in the fresh system" \
     '! in_root dpkg-query -W -f="\${Package} \${Status}\n" | grep -E "^(\S+-dev|gcc|g\+\+|cmake|pkg-config) .* installed$"'
 check "both programs are in /usr/bin" '[[ -x $root/usr/bin/lumagrid && -x $root/usr/bin/lumagrid-convert ]]'
@@ -111,5 +100,4 @@ wait "$editor" || status=$?
 check "Esc ends the editor with status 0" '[[ $status -eq 0 ]]'
 check "the editor said nothing on stderr" '[[ ! -s $root/tmp/editor.err ]]' || cat "$root/tmp/editor.err"
 
-echo "$failures failure(s)"
-((failures == 0))
+finish_checks
