@@ -47,6 +47,7 @@ bool buildAxis(AxisTaps& a, int64_t n, int64_t m, int64_t offset, int32_t dots) 
     a.weights = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (taps ? taps : 1)));
     if (!a.weights) return false;
     a.total = shrink ? uint32_t(n) : 1;
+    a.full = shrink ? uint32_t(m) : 1;
     for (int32_t d = 0; d < dots; ++d) {
         uint32_t* w = a.weights + a.start[d];
         if (!shrink) {
@@ -93,6 +94,57 @@ void addRow(const Resampler& r, const uint32_t* row, uint64_t wy, uint64_t* sums
         s[2] += wy * blue;
         s[3] += wy * opaque;
         s[4] += wy * transparent;
+    }
+}
+
+// Channels of an opaque pixel, weighted.
+inline void addWeighted(uint32_t v, uint64_t w, uint64_t& red, uint64_t& green, uint64_t& blue) {
+    red += w * ((v >> 16) & 0xFF);
+    green += w * ((v >> 8) & 0xFF);
+    blue += w * (v & 0xFF);
+}
+
+// Opaque sources (video frames) take the fast way: only the first and the last pixel under a
+// dot can lie partly outside it, so the pixels between all weigh x.full and are summed first,
+// red and blue side by side in one 32-bit word (16 bits each, room for 257 pixels of 255),
+// then weighted once.
+constexpr int32_t PACKED_RUN = 257;
+
+void addOpaqueRow(const Resampler& r, const uint32_t* row, uint64_t wy, uint64_t* sums) {
+    const AxisTaps& x = r.across;
+    for (int32_t d = 0; d < r.xres; ++d) {
+        const int32_t first = x.first[d];
+        if (first < 0) continue;
+        const uint32_t* w = x.weights + x.start[d];
+        const uint32_t* p = row + first;
+        const int32_t count = x.count[d];
+        uint64_t red = 0, green = 0, blue = 0;
+        addWeighted(p[0], w[0], red, green, blue);
+        uint64_t weight = w[0];
+        if (count > 1) {
+            uint64_t ired = 0, igreen = 0, iblue = 0;
+            for (int32_t k = 1; k < count - 1;) {
+                const int32_t end = count - 1 - k > PACKED_RUN ? k + PACKED_RUN : count - 1;
+                uint32_t rb = 0, g = 0;
+                for (; k < end; ++k) {
+                    rb += p[k] & 0x00FF00FFu;
+                    g += p[k] & 0x0000FF00u;
+                }
+                ired += rb >> 16;
+                iblue += rb & 0xFFFF;
+                igreen += g >> 8;
+            }
+            red += x.full * ired;
+            green += x.full * igreen;
+            blue += x.full * iblue;
+            addWeighted(p[count - 1], w[count - 1], red, green, blue);
+            weight += uint64_t(x.full) * uint64_t(count - 2) + w[count - 1];
+        }
+        uint64_t* s = sums + size_t(d) * SUMS;
+        s[0] += wy * red;
+        s[1] += wy * green;
+        s[2] += wy * blue;
+        s[3] += wy * weight;
     }
 }
 
@@ -170,7 +222,7 @@ void resample(Resampler& r, SourceRows rows, uint32_t* out) {
             }
             switch (r.alpha) {
                 case PixelAlpha::Marker: addRow<PixelAlpha::Marker>(r, last, wy[k], r.sums); break;
-                case PixelAlpha::Ignored: addRow<PixelAlpha::Ignored>(r, last, wy[k], r.sums); break;
+                case PixelAlpha::Ignored: addOpaqueRow(r, last, wy[k], r.sums); break;
                 case PixelAlpha::Alpha: addRow<PixelAlpha::Alpha>(r, last, wy[k], r.sums); break;
             }
         }

@@ -67,6 +67,7 @@ struct AxisTaps {
     int32_t* start = nullptr;    // per dot: index of its first weight in weights
     uint32_t* weights = nullptr;
     uint32_t total = 0;          // what every dot's weights add up to
+    uint32_t full = 0;           // the weight of a pixel that lies wholly under a dot
 };
 
 // A resampler set up once per import for one source size and one display.

@@ -97,3 +97,22 @@ TEST(FitGeometry, ScaledSizeAndPlace) {
 }
 
 }  // namespace
+
+// Opaque frames take a faster path (the pixels wholly under a dot summed before weighting);
+// it must give what the general one gives, also for runs longer than it packs at once.
+TEST(Resampler, OpaqueFramesAsTheGeneralPathGivesThem) {
+    struct Case { FitMode mode; int32_t w, h, xres, yres; };
+    const Case cases[] = {{FitMode::Cover, 97, 61, 8, 4}, {FitMode::Stretch, 1000, 3, 3, 2},
+                          {FitMode::Contain, 35, 70, 6, 6}, {FitMode::Stretch, 5, 7, 9, 3}};
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        Pixels src(size_t(c.w) * size_t(c.h));
+        // Bright pixels, so that a long run's sums need all the room they are given.
+        for (uint32_t& p : src) p = 0x00C0C0C0u | ((seed = seed * 1103515245u + 12345u) >> 8 & 0x003F3F3Fu);
+        Pixels padded = src;
+        for (uint32_t& p : padded) p |= 0xAB000000u;  // padding the fast path must ignore
+        EXPECT_EQ(fit(c.mode, c.w, c.h, padded, c.xres, c.yres, PixelAlpha::Ignored),
+                  fit(c.mode, c.w, c.h, src, c.xres, c.yres, PixelAlpha::Marker))
+            << c.w << " x " << c.h << " onto " << c.xres << " x " << c.yres;
+    }
+}
