@@ -97,4 +97,35 @@ TEST(Png, PreviewIsTheTexelImageOfThePage) {
     EXPECT_EQ(d.pixels[4 * 12 + 4], lg::CHECKER_FIRST);  // stencil dot (1, 1): x XOR y even
 }
 
+// An APNG is told from a still PNG by its chunk heads alone; the CRCs are not looked at.
+TEST(Png, HoldsAnimationOnlyWhenAcTLComesBeforeTheImageData) {
+    const std::string sig("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [](const char* type, const std::string& data) {
+        const uint32_t n = uint32_t(data.size());
+        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + type + data + std::string(4, '\0');
+    };
+    const std::string ihdr = chunk("IHDR", std::string(13, '\x01'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool animated;
+    } cases[] = {
+        {"acTL after IHDR", sig + ihdr + chunk("acTL", std::string(8, '\0')) + chunk("IDAT", "x"), true},
+        {"acTL as the first chunk", sig + chunk("acTL", ""), true},
+        {"still picture", sig + ihdr + chunk("IDAT", "x") + chunk("IEND", ""), false},
+        {"acTL only after IDAT", sig + ihdr + chunk("IDAT", "x") + chunk("acTL", ""), false},
+        {"IEND before any acTL", sig + chunk("IEND", "") + chunk("acTL", ""), false},
+        {"acTL inside another chunk's data", sig + chunk("tEXt", "acTL") + chunk("IDAT", ""), false},
+        {"not a PNG", "GIF89a" + ihdr, false},
+        {"signature only", sig, false},
+        {"cut inside a chunk head", sig + ihdr.substr(0, 6), false},
+        {"length past the end", sig + std::string("\xff\xff\xff\xffIHDR", 8) + chunk("acTL", ""), false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        lg::ByteReader reader = lg::memoryByteReader(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(lg::pngHoldsAnimation(reader), c.animated) << c.what;
+    }
+}
+
 }  // namespace
