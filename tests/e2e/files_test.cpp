@@ -474,5 +474,37 @@ TEST(GtkDialogs, OpenOffersTheCommandLinesFitMode) {
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 
+// A mode chosen in the dialog holds for that load: from None, three steps down the choice
+// (reached with one Tab from the file list) is Cover.
+TEST(GtkDialogs, OpenTakesTheFitChosenInTheDialog) {
+    Session s({}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.park();
+    s.model.settings.fit = lg::FitMode::Cover;  // the console form has no choice to make
+    s.answerModel(NARROW_PICTURE + "\n");
+    s.key('j');
+    XWindow dialog;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("Open", dialog));
+    for (unsigned long k : {XK_Tab, XK_Down, XK_Down, XK_Down}) pressIn(s.editor, dialog, k);
+    typePath(s.editor, dialog, NARROW_PICTURE, true);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("Open"));
+    EXPECT_FALSE(has(s.modelPrompts(), WRONG_SIZE_BOX));
+    EXPECT_NE(page(s.model, 0), std::vector<uint8_t>(s.model.store.pagesize, 0));
+    ASSERT_TRUE(s.waitForPicture());
+
+    // The next dialog starts from the command line's mode again: the same picture is refused.
+    s.model.settings.fit = lg::FitMode::None;
+    s.answerModel(NARROW_PICTURE + "\n");
+    s.key('j');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
+    XWindow box;
+    ASSERT_TRUE(s.editor.waitForWindowNamed("LoadPic", box));
+    pressIn(s.editor, box, XK_Return);
+    ASSERT_TRUE(s.editor.waitForNoWindowNamed("LoadPic"));
+    EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
+    ASSERT_TRUE(s.waitForPicture());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
 }  // namespace
 }  // namespace e2e
