@@ -65,9 +65,17 @@ bool buildAxis(AxisTaps& a, int64_t n, int64_t m, int64_t offset, int32_t dots) 
     return true;
 }
 
+// Channels of an opaque pixel, weighted.
+inline void addWeighted(uint32_t v, uint64_t w, uint64_t& red, uint64_t& green, uint64_t& blue) {
+    red += w * ((v >> 16) & 0xFF);
+    green += w * ((v >> 8) & 0xFF);
+    blue += w * (v & 0xFF);
+}
+
 // Adds one source row, weighted wy, to the sums of every dot of a display row.
 template <PixelAlpha A>
 void addRow(const Resampler& r, const uint32_t* row, uint64_t wy, uint64_t* sums) {
+    static_assert(A != PixelAlpha::Ignored, "opaque sources take addOpaqueRow");
     const AxisTaps& x = r.across;
     for (int32_t d = 0; d < r.xres; ++d) {
         const int32_t first = x.first[d];
@@ -78,14 +86,12 @@ void addRow(const Resampler& r, const uint32_t* row, uint64_t wy, uint64_t* sums
         for (int32_t k = 0; k < x.count[d]; ++k) {
             const uint32_t v = p[k];
             const uint64_t wx = w[k];
-            const bool clear = A == PixelAlpha::Marker ? v >= 0x1000000u : A == PixelAlpha::Alpha ? v < 0x80000000u : false;
+            const bool clear = A == PixelAlpha::Marker ? v >= 0x1000000u : v < 0x80000000u;
             if (clear) {
                 transparent += wx;
                 continue;
             }
-            red += wx * ((v >> 16) & 0xFF);
-            green += wx * ((v >> 8) & 0xFF);
-            blue += wx * (v & 0xFF);
+            addWeighted(v, wx, red, green, blue);
             opaque += wx;
         }
         uint64_t* s = sums + size_t(d) * SUMS;
@@ -95,13 +101,6 @@ void addRow(const Resampler& r, const uint32_t* row, uint64_t wy, uint64_t* sums
         s[3] += wy * opaque;
         s[4] += wy * transparent;
     }
-}
-
-// Channels of an opaque pixel, weighted.
-inline void addWeighted(uint32_t v, uint64_t w, uint64_t& red, uint64_t& green, uint64_t& blue) {
-    red += w * ((v >> 16) & 0xFF);
-    green += w * ((v >> 8) & 0xFF);
-    blue += w * (v & 0xFF);
 }
 
 // Opaque sources (video frames) take the fast way: only the first and the last pixel under a
