@@ -12,7 +12,7 @@ void formatWindowTitle(const PageStore& s, const EditorState& e, int32_t t, char
         std::snprintf(title, sizeof title, "=Lumagrid=   (right mouse button for help/menu)");
         return;
     }
-    const int dot = currentDots(s)[size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx)];
+    const int dot = cursorDot(s, e);
     std::snprintf(title, sizeof title,
                   "=Lumagrid=   (page:%d/%d (active:%d/%d)   x:%d y:%d c:%d   drawcolor:%d)",
                   s.currentpage + 1, s.pagecount, s.firstactive + 1, s.lastactive + 1, e.cursorx + 1,

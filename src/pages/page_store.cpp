@@ -24,6 +24,10 @@ bool ensureCapacity(PageStore& s, int32_t needed) {
     return true;
 }
 
+size_t cursorIndex(const PageStore& s, const EditorState& e) {
+    return size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx);
+}
+
 // A blank page with an empty history, or false with nothing held.
 bool newBlankPage(const PageStore& s, StoredPage& page) {
     const size_t size = s.pagesize;
@@ -82,6 +86,9 @@ void releasePageStore(PageStore& s) {
 
 uint8_t* currentDots(PageStore& s) { return s.pages[s.currentpage].dots; }
 const uint8_t* currentDots(const PageStore& s) { return s.pages[s.currentpage].dots; }
+
+uint8_t& cursorDot(PageStore& s, const EditorState& e) { return currentDots(s)[cursorIndex(s, e)]; }
+uint8_t cursorDot(const PageStore& s, const EditorState& e) { return currentDots(s)[cursorIndex(s, e)]; }
 
 void advancePage(PageStore& s) {
     if (s.currentpage < s.pagecount - 1) {

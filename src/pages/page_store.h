@@ -16,6 +16,9 @@ void releasePageStore(PageStore& store);
 // Dots of the current page.
 uint8_t* currentDots(PageStore& store);
 const uint8_t* currentDots(const PageStore& store);
+// The dot of the current page under the editor's cursor.
+uint8_t& cursorDot(PageStore& store, const EditorState& editor);
+uint8_t cursorDot(const PageStore& store, const EditorState& editor);
 
 // Next page; on the last page a blank page is appended first, and an active range that
 // ends at the last page grows with it. A failed append changes nothing.

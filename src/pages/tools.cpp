@@ -8,8 +8,7 @@
 namespace lg {
 
 void paintDot(PageStore& s, const EditorState& e, int32_t index) {
-    uint8_t* dots = currentDots(s);
-    uint8_t& dot = dots[size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx)];
+    uint8_t& dot = cursorDot(s, e);
     if (dot == index) return;
     saveUndoSnapshot(s);
     dot = static_cast<uint8_t>(index);
@@ -23,7 +22,7 @@ void pressButton(EditorState& e, int button) {
 void releaseButton(EditorState& e, int button) { e.strokebuttons &= ~(1u << (uint32_t(button) & 31)); }
 
 void strokeDot(PageStore& s, EditorState& e, int32_t index) {
-    uint8_t& dot = currentDots(s)[size_t(e.cursory) * size_t(s.xres) + size_t(e.cursorx)];
+    uint8_t& dot = cursorDot(s, e);
     if (dot == index) return;
     const bool continues = e.strokebuttons != 0 && e.strokerecorded && e.strokepage == s.currentpage &&
                            e.strokemark == s.changes;

@@ -1,5 +1,6 @@
-// Drawing tools on the current page, at the editor's cursor with its drawcolor. Each change is preceded by an undo snapshot; nothing
-// here allocates. Indices must be below numcolors (the command map guarantees it).
+// Drawing tools on the current page, at the editor's cursor with its drawcolor. Each change
+// is preceded by an undo snapshot; nothing here allocates. Indices must be below numcolors
+// (the command map guarantees it).
 #pragma once
 
 #include "core/lumagrid.h"
