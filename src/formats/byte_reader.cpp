@@ -1,6 +1,8 @@
 #include "formats/byte_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace lg {
 
@@ -43,6 +45,28 @@ bool refillByteReader(ByteReader& reader) {
     }
     reader.ateof = true;
     return false;
+}
+
+bool readExactly(ByteReader& reader, uint8_t* dst, size_t n) {
+    while (n > 0) {
+        if (reader.next == reader.end && !refillByteReader(reader)) return false;
+        const size_t run = std::min(n, size_t(reader.end - reader.next));
+        std::memcpy(dst, reader.next, run);
+        reader.next += run;
+        dst += run;
+        n -= run;
+    }
+    return true;
+}
+
+bool skipExactly(ByteReader& reader, uint64_t n) {
+    while (n > 0) {
+        if (reader.next == reader.end && !refillByteReader(reader)) return false;
+        const size_t run = size_t(std::min<uint64_t>(n, uint64_t(reader.end - reader.next)));
+        reader.next += run;
+        n -= run;
+    }
+    return true;
 }
 
 }  // namespace lg

@@ -27,6 +27,12 @@ void closeByteReader(ByteReader& reader);
 // Refills from the file; false at the end (or on a read error), which sets ateof.
 bool refillByteReader(ByteReader& reader);
 
+// Reads n bytes into dst; false when the input ends first (the bytes that were there are
+// taken), so a reader checks a fixed-size field against the bytes there in one call.
+bool readExactly(ByteReader& reader, uint8_t* dst, size_t n);
+// Passes over n bytes; false when the input ends first.
+bool skipExactly(ByteReader& reader, uint64_t n);
+
 // The next byte, or -1 at the end.
 inline int readByte(ByteReader& r) {
     if (r.next == r.end && !refillByteReader(r)) return -1;

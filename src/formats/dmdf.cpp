@@ -33,11 +33,7 @@ void buildDmdfHeader(uint8_t width, uint8_t height, uint8_t header[DMDF_HEADER_S
 
 bool readDmdfHeader(ByteReader& reader, DmdfHeader& header) {
     uint8_t bytes[DMDF_HEADER_SIZE];
-    for (uint8_t& b : bytes) {
-        const int c = readByte(reader);
-        if (c < 0) return false;
-        b = uint8_t(c);
-    }
+    if (!readExactly(reader, bytes, sizeof bytes)) return false;
     if (std::memcmp(bytes, DMDF_MAGIC, DMDF_MAGIC_CHECKED) != 0 || bytes[8] == 0 || bytes[10] == 0) return false;
     header.width = bytes[8];
     header.height = bytes[10];

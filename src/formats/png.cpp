@@ -92,20 +92,16 @@ bool encodePng(const uint32_t* pixels, int32_t width, int32_t height, size_t str
 // The signature, then chunks: length (4, big-endian), type (4), data, CRC (4). An APNG
 // announces itself with acTL anywhere before the image data.
 bool pngHoldsAnimation(ByteReader& reader) {
-    for (const uint8_t b : SIGNATURE)
-        if (readByte(reader) != b) return false;
+    uint8_t signature[sizeof SIGNATURE];
+    if (!readExactly(reader, signature, sizeof signature) || std::memcmp(signature, SIGNATURE, sizeof SIGNATURE) != 0)
+        return false;
     for (;;) {
         uint8_t head[8];
-        for (uint8_t& b : head) {
-            const int c = readByte(reader);
-            if (c < 0) return false;
-            b = uint8_t(c);
-        }
+        if (!readExactly(reader, head, sizeof head)) return false;
         const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
         if (std::memcmp(head + 4, "acTL", 4) == 0) return true;
         if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) return false;
-        for (uint64_t skip = uint64_t(length) + 4; skip > 0; --skip)
-            if (readByte(reader) < 0) return false;
+        if (!skipExactly(reader, uint64_t(length) + 4)) return false;  // the data and the CRC
     }
 }
 

@@ -7,6 +7,7 @@
 #include "formats/dmdf.h"
 #include "commands/export.h"
 #include "formats/pgm.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -96,6 +97,31 @@ TEST(DmdfHeader, ChecksMagicPrefixAndCellSize) {
     ASSERT_TRUE(lg::readDmdfHeader(r, header));
     EXPECT_EQ(header.width, 200);
     EXPECT_EQ(header.height, 31);
+}
+
+// Runs read or passed over whole cross the reader's buffer when a file is larger than it.
+TEST(ByteReader, ReadsAndSkipsExactlyAcrossRefills) {
+    std::string bytes(lg::READER_BUFFER + 100, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    lgtest::ScratchDir dir;
+    lgtest::writeAll(dir.file("b"), bytes);
+    lg::ByteReader r;
+    ASSERT_TRUE(lg::openByteReader(r, dir.file("b").c_str()));
+    ASSERT_TRUE(lg::skipExactly(r, lg::READER_BUFFER - 10));
+    uint8_t run[50];
+    ASSERT_TRUE(lg::readExactly(r, run, sizeof run));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(run), sizeof run), bytes.substr(lg::READER_BUFFER - 10, 50));
+    EXPECT_TRUE(lg::skipExactly(r, 59));
+    EXPECT_EQ(lg::readByte(r), uint8_t(bytes.back()));
+    EXPECT_FALSE(r.ateof);
+    EXPECT_FALSE(lg::readExactly(r, run, 1));
+    EXPECT_TRUE(r.ateof);
+    lg::closeByteReader(r);
+
+    ASSERT_TRUE(lg::openByteReader(r, dir.file("b").c_str()));
+    EXPECT_FALSE(lg::skipExactly(r, bytes.size() + 1));
+    EXPECT_TRUE(r.ateof);
+    lg::closeByteReader(r);
 }
 
 TEST(DmdfRecords, MissingBytesCountAsZero) {
