@@ -343,7 +343,12 @@ GifResult readGif(const char* path, GifAnimation& gif, const GifScreen* expected
         size += std::fread(file + size, 1, capacity - size, f);
         if (size < capacity) break;  // end of file or read error: parse what is there
         auto* grown = static_cast<uint8_t*>(std::realloc(file, capacity * 2));
-        if (!grown) break;
+        if (!grown) {
+            // Parsing the part that fitted would pass a cut animation off as the whole file.
+            std::free(file);
+            std::fclose(f);
+            return GifResult::OutOfMemory;
+        }
         file = grown;
         capacity *= 2;
     }
