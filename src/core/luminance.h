@@ -61,8 +61,9 @@ uint32_t quantize(const Palette& palette, int32_t luminance);
 // Ordered dithering's step: 1 up to four colours, numcolors / 4 above.
 int32_t orderedStep(uint32_t numcolors);
 
-// Writes every dot of page (grid.xres * grid.yres indices) from grid. frame moves the ordered pattern from page to page of an animation (0 for a still
-// picture). Stucki pushes each dot's error into the grid. Takes no snapshot.
+// Writes every dot of page (grid.xres * grid.yres indices) from grid. frame moves the
+// ordered pattern from page to page of an animation (0 for a still picture). Stucki pushes
+// each dot's error into the grid. Takes no snapshot.
 void ditherIntoPage(const Palette& palette, LuminanceGrid& grid, DitherMode mode, int32_t frame, uint8_t* page);
 
 }  // namespace lg

@@ -61,8 +61,8 @@ void readDmdfLevels(ByteReader& reader, uint8_t* levels, size_t count);
 
 // Reads a whole font as a sheet: every glyph's level bytes as luminances into its cell of
 // grid (which the caller has set to 0; the sheet is as wide as the grid), placed by the
-// header's cell size whatever the
-// record's own width; dots outside the page are dropped. False when the header check fails.
+// header's cell size whatever the record's own width; dots outside the page are dropped.
+// False when the header check fails.
 bool readDmdfSheet(const Palette& palette, ByteReader& reader, LuminanceGrid& grid);
 
 }  // namespace lg

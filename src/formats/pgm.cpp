@@ -77,8 +77,7 @@ std::string pgmHeader(int32_t xres, int32_t yres) {
 }
 
 uint32_t pgmLinearValue(uint32_t numcolors, uint32_t index) {
-    const uint32_t n = numcolors;
-    return n < 2 ? 0 : index * 255 / (n - 1);
+    return numcolors < 2 ? 0 : index * 255 / (numcolors - 1);
 }
 
 }  // namespace lg
