@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,11 +53,11 @@ std::string make(const lgtest::ScratchDir& dir, const Format& f) {
                 const uint32_t p = framePixel(k, x, y);
                 raw += {char(p >> 16), char(p >> 8), char(p), char(p >> 24)};
             }
-    std::ofstream(dir.file("frames.rgba"), std::ios::binary) << raw;
+    const std::string frames = dir.write("frames.rgba", raw);
     const std::string out = dir.file(f.name);
     const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgba -s " +
-                                std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + " -r 10 -i '" +
-                                dir.file("frames.rgba") + "' " + f.args + " '" + out + "'";
+                                std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + " -r 10 -i '" + frames +
+                                "' " + f.args + " '" + out + "'";
     return std::system(command.c_str()) == 0 ? out : std::string();
 }
 
