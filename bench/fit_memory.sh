@@ -23,7 +23,7 @@ make() {  # output, size, frames, then encoder options
 make big.jpg 8192x6144 1 -q:v 5            # 50 Mpx: above the limit, decoded at half size
 make under.png 8000x4000 1                 # 32 Mpx: just under the limit, decoded whole
 make uhd.mp4 3840x2160 31 -c:v libx264 -preset veryfast -pix_fmt yuv420p
-source "$(dirname "$0")/../tests/support/oversized.sh"
+source tests/support/oversized.sh
 make_oversized "$work"
 
 # Median peak RSS in KiB and the exit status of converting $@.

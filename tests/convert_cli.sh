@@ -203,6 +203,28 @@ awk 'BEGIN { for (p = 0; p < 80; p++) { if (p) print ""; for (y = 0; y < 32; y++
              for (x = 0; x < 128; x++) s = s (x + y + p) % 4; print s } } }' >"$work/big.txt"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 echo old >"$work/old"
+# Puts an old file in place of each of $names in folder $1 and starts the export of $target
+# into it in the background ($pid).
+start_export() {
+    mkdir -p "$1"
+    for n in $names; do echo old >"$1/$n"; done
+    "$convert" --quiet "$work/big.txt" "$1/out.$target" 2>/dev/null &
+    pid=$!
+}
+# Kills the export, then checks that each target in folder $1 is its old file or the new one;
+# $2 says when it was killed. A kill that left both old and new files counts in $mixed.
+kill_export() {
+    local dir=$1 n old=0 new=0 broken=0
+    kill -KILL $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    for n in $names; do
+        if cmp -s "$dir/$n" "$work/old"; then old=$((old + 1))
+        elif cmp -s "$dir/$n" "$work/ref-$target/$n"; then new=$((new + 1))
+        else broken=$((broken + 1)); fi
+    done
+    check "$target export killed $2: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
+    if ((old > 0 && new > 0)); then mixed=$((mixed + 1)); fi
+}
 for target in pgm txt; do
     mkdir -p "$work/ref-$target"
     start=$(now_ms)
@@ -211,43 +233,18 @@ for target in pgm txt; do
     names=$(cd "$work/ref-$target" && ls)
     mixed=0
     for tenth in 2 4 6 8; do
-        dir="$work/kill-$target-$tenth"
-        mkdir -p "$dir"
-        for n in $names; do echo old >"$dir/$n"; done
-        "$convert" --quiet "$work/big.txt" "$dir/out.$target" 2>/dev/null &
-        pid=$!
+        start_export "$work/kill-$target-$tenth"
         sleep "$(awk -v ms=$((took * tenth / 10)) 'BEGIN { print ms / 1000 }')"
-        kill -KILL $pid 2>/dev/null
-        wait $pid 2>/dev/null
-        old=0 new=0 broken=0
-        for n in $names; do
-            if cmp -s "$dir/$n" "$work/old"; then old=$((old + 1))
-            elif cmp -s "$dir/$n" "$work/ref-$target/$n"; then new=$((new + 1))
-            else broken=$((broken + 1)); fi
-        done
-        check "$target export killed at $tenth/10 of its $took ms: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
-        ((old > 0 && new > 0)) && mixed=$((mixed + 1))
+        kill_export "$work/kill-$target-$tenth" "at $tenth/10 of its $took ms"
     done
     if [[ $target == pgm ]]; then
         # Timed kills may all miss the middle on a busy machine: one more kill, the moment the
         # first numbered file is in place.
         dir="$work/kill-pgm-first"
-        mkdir -p "$dir"
-        for n in $names; do echo old >"$dir/$n"; done
-        "$convert" --quiet "$work/big.txt" "$dir/out.pgm" 2>/dev/null &
-        pid=$!
+        start_export "$dir"
         first=$(echo "$names" | head -1)
         while kill -0 $pid 2>/dev/null && cmp -s "$dir/$first" "$work/old"; do sleep 0.002; done
-        kill -KILL $pid 2>/dev/null
-        wait $pid 2>/dev/null
-        old=0 new=0 broken=0
-        for n in $names; do
-            if cmp -s "$dir/$n" "$work/old"; then old=$((old + 1))
-            elif cmp -s "$dir/$n" "$work/ref-pgm/$n"; then new=$((new + 1))
-            else broken=$((broken + 1)); fi
-        done
-        check "pgm export killed after its first file: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
-        ((old > 0 && new > 0)) && mixed=$((mixed + 1))
+        kill_export "$dir" "after its first file"
         check "some kills came between the first and the last numbered file" '[[ $mixed -gt 0 ]]'
     fi
 done

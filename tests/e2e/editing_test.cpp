@@ -23,9 +23,6 @@ using lg::KEY_PAGE_UP;
 using lg::KEY_RIGHT;
 using lg::KEY_UP;
 
-// Window coordinate of the centre of dot column or row `dot` at the start size.
-int at(int dot) { return 4 * dot + 2; }
-
 std::string status(const char* page, int x, int y, int c, int drawcolor) {
     return std::string("=Lumagrid=   (") + page + "   x:" + std::to_string(x) + " y:" + std::to_string(y) +
            " c:" + std::to_string(c) + "   drawcolor:" + std::to_string(drawcolor) + ")";

@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <thread>
 
 #include "commands/key_map.h"
+#include "file_test_support.h"
 #include "harness.h"
-#include "scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -23,23 +21,14 @@ using lg::KEY_HOME;
 using lg::KEY_END;
 using lg::KEY_PAGE_DOWN;
 using lg::KEY_PAGE_UP;
+using lgtest::readAll;
+using lgtest::writeAll;
 
 const std::vector<std::string> CONSOLE = {"LUMAGRID_DIALOGS=console"};
 
 const std::string PAGE_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page.png";          // 128 x 32
-const std::string NARROW_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page-narrow.png";  // 127 x 32
 const std::string WRONG_SIZE_BOX =
     "LoadPic: Resolution does not match the DMD, please change resolution via command line options\n";
-
-// Window coordinate of the centre of dot column or row `dot` at the start size.
-int at(int dot) { return 4 * dot + 2; }
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> names(const std::string& folder) {
     std::vector<std::string> all;
@@ -97,15 +86,6 @@ std::vector<uint8_t> page(const lg::Lumagrid& model, int index) {
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-testing::AssertionResult exitsWithZeroOnEsc(Session& s) {
-    s.key(27);
-    ExitStatus status;
-    if (auto exited = s.editor.waitForExit(status); !exited) return exited;
-    if (status.exited && status.code == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the editor ended with " << (status.exited ? "status " : "signal ")
-                                       << status.code;
-}
 
 TEST(ConsoleDialogs, LoadPictureFillsThePageAndWrongSizeOrCancelLeaveItAlone) {
     Session s({}, CONSOLE);
@@ -371,6 +351,18 @@ testing::AssertionResult typeIntoDialog(Editor& editor, const std::string& title
     return editor.waitForNoWindowNamed(title);
 }
 
+// The narrow picture typed into the open dialog (j): the box with the error comes up and is
+// dismissed with Return.
+testing::AssertionResult openNarrowAndDismissItsBox(Session& s) {
+    s.answerModel(NARROW_PICTURE + "\n");
+    s.key('j');
+    if (auto typed = typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true); !typed) return typed;
+    XWindow box;
+    if (auto up = s.editor.waitForWindowNamed("LoadPic", box); !up) return up;
+    pressIn(s.editor, box, XK_Return);
+    return s.editor.waitForNoWindowNamed("LoadPic");
+}
+
 TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
     Scratch dir;
     Session s({}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
@@ -382,13 +374,7 @@ TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
     const std::vector<uint8_t> drawn = page(s.model, 0);
 
     // The wrong size: the box with the error, dismissed with Return; the page stays.
-    s.answerModel(NARROW_PICTURE + "\n");
-    s.key('j');
-    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
-    XWindow box;
-    ASSERT_TRUE(s.editor.waitForWindowNamed("LoadPic", box));
-    pressIn(s.editor, box, XK_Return);
-    ASSERT_TRUE(s.editor.waitForNoWindowNamed("LoadPic"));
+    ASSERT_TRUE(openNarrowAndDismissItsBox(s));
     EXPECT_EQ(page(s.model, 0), drawn);
     EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
 
@@ -494,13 +480,7 @@ TEST(GtkDialogs, OpenTakesTheFitChosenInTheDialog) {
 
     // The next dialog starts from the command line's mode again: the same picture is refused.
     s.model.settings.fit = lg::FitMode::None;
-    s.answerModel(NARROW_PICTURE + "\n");
-    s.key('j');
-    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", NARROW_PICTURE, true));
-    XWindow box;
-    ASSERT_TRUE(s.editor.waitForWindowNamed("LoadPic", box));
-    pressIn(s.editor, box, XK_Return);
-    ASSERT_TRUE(s.editor.waitForNoWindowNamed("LoadPic"));
+    ASSERT_TRUE(openNarrowAndDismissItsBox(s));
     EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
     ASSERT_TRUE(s.waitForPicture());
     EXPECT_TRUE(exitsWithZeroOnEsc(s));

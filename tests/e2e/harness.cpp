@@ -973,4 +973,13 @@ testing::AssertionResult Session::chooseMenuEntrySpecial(int row, int key, int x
     return result;
 }
 
+testing::AssertionResult exitsWithZeroOnEsc(Session& s) {
+    s.key(27);
+    ExitStatus status;
+    if (auto exited = s.editor.waitForExit(status); !exited) return exited;
+    if (status.exited && status.code == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the editor ended with " << (status.exited ? "status " : "signal ")
+                                       << status.code;
+}
+
 }  // namespace e2e

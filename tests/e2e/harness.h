@@ -46,6 +46,12 @@ constexpr int WINDOW_Y = 16;
 constexpr int PARK_X = 1270;
 constexpr int PARK_Y = 1590;
 
+// Window coordinate of the centre of dot column or row `dot` at the start size.
+constexpr int at(int dot) { return 4 * dot + 2; }
+
+// A picture one dot narrower than the default display (127 x 32): refused unless fitted.
+inline const std::string NARROW_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page-narrow.png";
+
 // A capture: 0x00RRGGBB, row-major, top row first.
 struct Image {
     int width = 0;
@@ -226,5 +232,8 @@ private:
     lg::ConsoleStreams streams_;
     std::string editorFolder_, modelFolder_;
 };
+
+// Esc ends the editor with status 0.
+testing::AssertionResult exitsWithZeroOnEsc(Session& s);
 
 }  // namespace e2e

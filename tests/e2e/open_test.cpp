@@ -11,17 +11,6 @@
 namespace e2e {
 namespace {
 
-const std::string NARROW_PICTURE = std::string(LUMAGRID_TEST_DATA) + "/pictures/page-narrow.png";  // 127 x 32
-
-testing::AssertionResult exitsWithZeroOnEsc(Session& s) {
-    s.key(27);
-    ExitStatus status;
-    if (auto exited = s.editor.waitForExit(status); !exited) return exited;
-    if (status.exited && status.code == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the editor ended with " << (status.exited ? "status " : "signal ")
-                                       << status.code;
-}
-
 TEST(OpenAtStart, TxtPagesShowInTheWindowWithTheSettingsOfTheCommandLine) {
     lgtest::ScratchDir dir;
     std::string txt;

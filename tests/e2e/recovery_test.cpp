@@ -3,29 +3,21 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "commands/key_map.h"
+#include "file_test_support.h"
 #include "harness.h"
-#include "scratch_dir.h"
 
 namespace e2e {
 namespace {
 
 using lg::KEY_PAGE_UP;
-
-int at(int dot) { return 4 * dot + 2; }
+using lgtest::readAll;
 
 const char* const DEFAULTS_TEXT =
     "defaulting to 128x32 with 4 colors\ndarkest color maps to 20% brightness\ncolor 2 maps to (optional) "
     "stencil\n\nuse 'lumagrid x y c b s' to change defaults";
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The model's pages as a TXT picture: what the copy must hold.
 std::string pagesAsTxt(const lg::Lumagrid& model) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,26 +53,33 @@ std::string make(const lgtest::ScratchDir& dir, const Format& f) {
                 const uint32_t p = framePixel(k, x, y);
                 raw += {char(p >> 16), char(p >> 8), char(p), char(p >> 24)};
             }
-    std::ofstream(dir.file("frames.rgba"), std::ios::binary) << raw;
+    const std::string frames = dir.write("frames.rgba", raw);
     const std::string out = dir.file(f.name);
     const std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgba -s " +
-                                std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + " -r 10 -i '" +
-                                dir.file("frames.rgba") + "' " + f.args + " '" + out + "'";
+                                std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + " -r 10 -i '" + frames +
+                                "' " + f.args + " '" + out + "'";
     return std::system(command.c_str()) == 0 ? out : std::string();
 }
 
-class AnimatedPicture : public ::testing::TestWithParam<Format> {};
+// Each test starts from its format's file, made afresh in a folder of its own.
+class AnimatedPicture : public ::testing::TestWithParam<Format> {
+protected:
+    void SetUp() override {
+        if (!haveEncoder(f.encoder)) GTEST_SKIP() << f.encoder << " is not available";
+        path = make(dir, f);
+        ASSERT_FALSE(path.empty());
+    }
+
+    const Format f = GetParam();
+    const lg::AnimationSource source = f.source();
+    lgtest::ScratchDir dir;
+    std::string path;
+    void* handle = nullptr;
+    lg::AnimationInfo info;
+};
 
 // Every frame, the first included, composed as it was drawn; a clear dot has alpha below 128.
 TEST_P(AnimatedPicture, DeliversEveryFrameComposedWithItsAlpha) {
-    const Format f = GetParam();
-    if (!haveEncoder(f.encoder)) GTEST_SKIP() << f.encoder << " is not available";
-    lgtest::ScratchDir dir;
-    const std::string path = make(dir, f);
-    ASSERT_FALSE(path.empty());
-    const lg::AnimationSource source = f.source();
-    void* handle = nullptr;
-    lg::AnimationInfo info;
     ASSERT_EQ(source.open(source.user, path.c_str(), WIDTH * HEIGHT, &handle, &info), lg::AnimationOpen::Ok) << info.error;
     EXPECT_EQ(info.width, WIDTH);
     EXPECT_EQ(info.height, HEIGHT);
@@ -99,14 +105,6 @@ TEST_P(AnimatedPicture, DeliversEveryFrameComposedWithItsAlpha) {
 
 // A canvas larger than asked for is refused with its size, and a file of another kind too.
 TEST_P(AnimatedPicture, RefusesLargeCanvasesAndOtherFiles) {
-    const Format f = GetParam();
-    if (!haveEncoder(f.encoder)) GTEST_SKIP() << f.encoder << " is not available";
-    lgtest::ScratchDir dir;
-    const std::string path = make(dir, f);
-    ASSERT_FALSE(path.empty());
-    const lg::AnimationSource source = f.source();
-    void* handle = nullptr;
-    lg::AnimationInfo info;
     EXPECT_EQ(source.open(source.user, path.c_str(), WIDTH * HEIGHT - 1, &handle, &info), lg::AnimationOpen::TooLarge);
     EXPECT_EQ(info.width, WIDTH);
     EXPECT_EQ(info.height, HEIGHT);
