@@ -406,21 +406,8 @@ const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
 
 }  // namespace
 
-AnimationSource ffmpegAnimationSource() {
-    AnimationSource source;
-    source.open = openAnimation;
-    source.next = nextAnimationFrame;
-    source.close = close;
-    return source;
-}
+AnimationSource ffmpegAnimationSource() { return {.open = openAnimation, .next = nextAnimationFrame, .close = close}; }
 
-VideoFrameSource ffmpegVideoSource() {
-    VideoFrameSource source;
-    source.open = open;
-    source.fetch = fetch;
-    source.row = row;
-    source.close = close;
-    return source;
-}
+VideoFrameSource ffmpegVideoSource() { return {.open = open, .fetch = fetch, .row = row, .close = close}; }
 
 }  // namespace lg
