@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "commands/editor_options.h"
@@ -38,12 +39,20 @@ lg::Lumagrid app;
     std::exit(2);
 }
 
+// The title the window shows. Setting it sends the X server a request and flushes the
+// connection, so a pass sets it only when it changed, not 30 times a second.
+char shownTitle[256] = {};
+
 void displayPass() {
+    const int t = glutGet(GLUT_ELAPSED_TIME);
     lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
-    lg::drawPreview(app.image, app.editor, glutGet(GLUT_ELAPSED_TIME));
+    lg::drawPreview(app.image, app.editor, t);
     char title[256];
-    lg::formatWindowTitle(app.store, app.editor, glutGet(GLUT_ELAPSED_TIME), title);
-    glutSetWindowTitle(title);
+    lg::formatWindowTitle(app.store, app.editor, t, title);
+    if (std::strcmp(title, shownTitle) != 0) {
+        glutSetWindowTitle(title);
+        std::memcpy(shownTitle, title, sizeof title);
+    }
     glutSwapBuffers();
 }
 

@@ -92,12 +92,6 @@ const uint32_t* next(void* handle, size_t* stride) {
 
 }  // namespace
 
-AnimationSource webpAnimationSource() {
-    AnimationSource source;
-    source.open = open;
-    source.next = next;
-    source.close = closeWebp;
-    return source;
-}
+AnimationSource webpAnimationSource() { return {.open = open, .next = next, .close = closeWebp}; }
 
 }  // namespace lg

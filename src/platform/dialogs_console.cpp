@@ -43,6 +43,11 @@ Line readLine(std::FILE* in, char* line) {
     return tooLong || length > PATH_BUFFER - 1 ? Line::TooLong : Line::Read;
 }
 
+// The cancel of a path that does not fit PATH_BUFFER, wherever it is found too long.
+void cancelTooLong(std::FILE* out) {
+    std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+}
+
 // Reads the path line after the prompt; false for a cancel (reported when not plain).
 bool readPath(std::FILE* in, std::FILE* out, char* line) {
     std::fputs("Path (empty line cancels): ", out);
@@ -52,7 +57,7 @@ bool readPath(std::FILE* in, std::FILE* out, char* line) {
             std::fputs("\nCancelled.\n", out);
             return false;
         case Line::TooLong:
-            std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+            cancelTooLong(out);
             return false;
         case Line::Read:
             break;
@@ -78,7 +83,7 @@ bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, F
             std::memcpy(path, line, std::strlen(line) + 1);
             return true;
         case OpenPathCheck::TooLong:
-            std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+            cancelTooLong(out);
             return false;
         case OpenPathCheck::Missing:
             std::fprintf(out, "Cancelled: %s does not exist.\n", line);
@@ -110,7 +115,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
     if (!readPath(in, out, line)) return false;
     char final[PATH_BUFFER];
     if (!completeSavePath(line, defaultext, final)) {
-        std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
+        cancelTooLong(out);
         return false;
     }
     if (isFolder(final)) {

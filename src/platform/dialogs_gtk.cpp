@@ -138,7 +138,8 @@ bool askReplace(GtkWidget* parent, const std::string& question) {
     return runBox(box) == GTK_RESPONSE_ACCEPT;
 }
 
-constexpr const char* TOO_LONG = "The path is longer than 1023 characters.";
+// A path that does not fit PATH_BUFFER.
+std::string tooLong() { return "The path is longer than " + std::to_string(PATH_BUFFER - 1) + " characters."; }
 
 // The fit choice of the open dialog: one option per word of --fit.
 constexpr const char* FIT_CHOICE = "fit";
@@ -181,7 +182,7 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
                 chosen = true;
                 break;
             case OpenPathCheck::TooLong:
-                refuse(dialog, TOO_LONG);
+                refuse(dialog, tooLong());
                 break;
             case OpenPathCheck::Missing:
                 refuse(dialog, quoted(name) + " does not exist.");
@@ -211,7 +212,7 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
         if (!name) continue;
         char final[PATH_BUFFER];
         if (!completeSavePath(name, defaultext, final)) {
-            refuse(dialog, TOO_LONG);
+            refuse(dialog, tooLong());
         } else if (isFolder(final)) {
             refuse(dialog, quoted(final) + " is a folder.");
         } else if (!pathExists(final) ||

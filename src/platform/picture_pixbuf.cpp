@@ -54,19 +54,17 @@ bool probe(void*, const char* path, int32_t* width, int32_t* height) {
     return true;
 }
 
-// libjpeg can decode at 1/2, 1/4 and 1/8 of the size, each side rounded up.
-GdkPixbuf* decodeReduced(const char* path, GdkPixbufFormat* format, int width, int height, int64_t maxpixels) {
+// The first of 1/2, 1/4 and 1/8 (as 2, 4, 8) at which libjpeg's decode of a JPEG, each side
+// rounded up, has at most maxpixels pixels; 0 when none does or the picture is no JPEG.
+int jpegReduction(GdkPixbufFormat* format, int width, int height, int64_t maxpixels) {
     gchar* name = gdk_pixbuf_format_get_name(format);
     const bool jpeg = name && std::strcmp(name, "jpeg") == 0;
     g_free(name);
-    if (!jpeg) return nullptr;
+    if (!jpeg) return 0;
     for (int d = 2; d <= 8; d *= 2) {
-        const int w = (width + d - 1) / d, h = (height + d - 1) / d;
-        if (int64_t(w) * h > maxpixels) continue;
-        // Asked for exactly the size the decoder reduces to, the loader does not scale again.
-        return gdk_pixbuf_new_from_file_at_scale(path, w, h, FALSE, nullptr);
+        if (int64_t((width + d - 1) / d) * ((height + d - 1) / d) <= maxpixels) return d;
     }
-    return nullptr;
+    return 0;
 }
 
 PictureLoad load(void*, const char* path, const PictureRequest& request, DecodedPicture* picture) {
@@ -77,13 +75,14 @@ PictureLoad load(void*, const char* path, const PictureRequest& request, Decoded
     GdkPixbuf* pixbuf = nullptr;
     if (int64_t(width) * height <= request.maxpixels) {
         pixbuf = gdk_pixbuf_new_from_file(path, nullptr);
+    } else if (const int d = jpegReduction(format, width, height, request.maxpixels)) {
+        // Asked for exactly the size the decoder reduces to, the loader does not scale again.
+        // A JPEG that fails here is damaged, not too large.
+        pixbuf = gdk_pixbuf_new_from_file_at_scale(path, (width + d - 1) / d, (height + d - 1) / d, FALSE, nullptr);
     } else {
-        pixbuf = decodeReduced(path, format, width, height, request.maxpixels);
-        if (!pixbuf) {
-            picture->width = width;
-            picture->height = height;
-            return PictureLoad::TooLarge;
-        }
+        picture->width = width;
+        picture->height = height;
+        return PictureLoad::TooLarge;
     }
     if (!pixbuf) return PictureLoad::NotPicture;
     // Every loader delivers 8-bit RGB or RGBA; anything else is not read rather than misread.
@@ -141,12 +140,7 @@ void release(void*, DecodedPicture* picture) {
 }  // namespace
 
 PictureDecoder pixbufPictureDecoder() {
-    PictureDecoder decoder;
-    decoder.probe = probe;
-    decoder.load = load;
-    decoder.readRow = readRow;
-    decoder.release = release;
-    return decoder;
+    return {.probe = probe, .load = load, .readRow = readRow, .release = release};
 }
 
 }  // namespace lg

@@ -123,6 +123,12 @@ Result refuse(Result result, char (&why)[sizeof VideoInfo::error], int code, con
     return result;
 }
 
+// Why frames above MAX_PIXELS are refused, whatever a caller would allow.
+void sayTooManyPixels(char (&why)[sizeof VideoInfo::error], int width, int height) {
+    std::snprintf(why, sizeof why, "its frames of %d x %d pixels are larger than %lld pixels", width, height,
+                  static_cast<long long>(MAX_PIXELS));
+}
+
 // Opens demuxer and decoder. counting: set up for the counting pass, which needs no pixels.
 // A stream whose header gives frames of more than maxpixels is refused (TooLarge) before
 // anything is decoded.
@@ -156,8 +162,7 @@ Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, 
     if (par->width <= 0 || par->height <= 0) return refuse(R::NoDecoder, why, 0, "its frame size is unknown");
     if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
     if (int64_t(par->width) * par->height > MAX_PIXELS) {
-        std::snprintf(why, sizeof why, "its frames of %d x %d pixels are larger than %lld pixels", par->width,
-                      par->height, static_cast<long long>(MAX_PIXELS));
+        sayTooManyPixels(why, par->width, par->height);
         return R::NoDecoder;
     }
     if (par->format != AV_PIX_FMT_NONE && !sws_isSupportedInput(AVPixelFormat(par->format)))
@@ -336,9 +341,8 @@ VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
     int64_t length = 0;
     const Opened result = openCounted(*v, path, MAX_PIXELS, length, info->error);
     if (result != Opened::Ok) {
-        if (result == Opened::TooLarge)
-            std::snprintf(info->error, sizeof info->error, "its frames of %d x %d pixels are larger than %lld pixels",
-                          v->width, v->height, static_cast<long long>(MAX_PIXELS));
+        // Asked with MAX_PIXELS as the limit, TooLarge is this adapter's own refusal.
+        if (result == Opened::TooLarge) sayTooManyPixels(info->error, v->width, v->height);
         closeStream(*v);
         delete v;
         return result == Opened::NoStream ? VideoOpenResult::NoStream : VideoOpenResult::NoDecoder;
@@ -402,21 +406,8 @@ const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
 
 }  // namespace
 
-AnimationSource ffmpegAnimationSource() {
-    AnimationSource source;
-    source.open = openAnimation;
-    source.next = nextAnimationFrame;
-    source.close = close;
-    return source;
-}
+AnimationSource ffmpegAnimationSource() { return {.open = openAnimation, .next = nextAnimationFrame, .close = close}; }
 
-VideoFrameSource ffmpegVideoSource() {
-    VideoFrameSource source;
-    source.open = open;
-    source.fetch = fetch;
-    source.row = row;
-    source.close = close;
-    return source;
-}
+VideoFrameSource ffmpegVideoSource() { return {.open = open, .fetch = fetch, .row = row, .close = close}; }
 
 }  // namespace lg

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/picture_pixbuf.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -96,6 +99,56 @@ TEST(PixbufPictureDecoder, FilesThatAreNoPictureDoNotLoad) {
         Decoded d(file);  // "" names the folder itself
         EXPECT_FALSE(d.loaded) << file;
         EXPECT_EQ(nullptr, d.picture.handle) << file;
+    }
+}
+
+// blocks.jpg without its quantization tables: its header gives the size, its pixels cannot
+// be decoded at any size.
+std::string jpegWithoutTables(const lgtest::ScratchDir& dir) {
+    std::ifstream in(PICTURES + "blocks.jpg", std::ios::binary);
+    const std::string jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string kept = jpeg.substr(0, 2);  // SOI
+    size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const auto marker = uint8_t(jpeg[at + 1]);
+        const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+        if (marker == 0xDA) {  // the scan runs to the end
+            kept += jpeg.substr(at);
+            break;
+        }
+        if (marker != 0xDB) kept += jpeg.substr(at, 2 + length);
+        at += 2 + length;
+    }
+    return dir.write("no-tables.jpg", kept);
+}
+
+// Above the request's limit a JPEG decodes at the first of 1/2, 1/4, 1/8 that fits (blocks.jpg
+// is 16 x 8); a picture that no reduction brings within it, or of another format, is refused
+// with its stored size; a JPEG that fits reduced but cannot be decoded is no picture.
+TEST(PixbufPictureDecoder, AboveTheLimitJpegDecodesReducedOrIsRefused) {
+    lgtest::ScratchDir dir;
+    const std::string damaged = jpegWithoutTables(dir);
+    struct Case {
+        std::string file;
+        int64_t maxpixels;
+        lg::PictureLoad want;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"blocks.jpg", 128, lg::PictureLoad::Ok, 16, 8},
+        {"blocks.jpg", 127, lg::PictureLoad::Ok, 8, 4},
+        {"blocks.jpg", 31, lg::PictureLoad::Ok, 4, 2},
+        {"blocks.jpg", 2, lg::PictureLoad::Ok, 2, 1},
+        {"blocks.jpg", 1, lg::PictureLoad::TooLarge, 16, 8},
+        {"pattern.png", 7, lg::PictureLoad::TooLarge, 4, 2},
+        {damaged, 128, lg::PictureLoad::NotPicture, 0, 0},
+        {damaged, 32, lg::PictureLoad::NotPicture, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Decoded d(c.file, {false, c.maxpixels});
+        EXPECT_EQ(c.want, d.result) << c.file << " within " << c.maxpixels;
+        EXPECT_EQ(c.width, d.picture.width) << c.file << " within " << c.maxpixels;
+        EXPECT_EQ(c.height, d.picture.height) << c.file << " within " << c.maxpixels;
     }
 }
 
