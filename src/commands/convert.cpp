@@ -13,6 +13,7 @@
 #include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
 #include "core/settings.h"
@@ -289,9 +290,7 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     app.editor.colorscheme = o.colorscheme;
 
     int status = 0;
-    const ImportResult loaded = kind == LoadKind::Txt         ? importTxtPicture(app)
-                                : kind == LoadKind::Animation ? importAnimation(app, o.dither)
-                                                              : importPicture(app, o.dither);
+    const ImportResult loaded = importAs(app, kind, o.dither);
     // Every failed load has printed its box; a cancel means the dialog refused the path.
     if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
     if (loaded != ImportResult::Loaded) status = 1;
