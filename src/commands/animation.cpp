@@ -25,6 +25,12 @@ constexpr FileFilter ANIMATION_FILTERS[] = {
 // the page before; or the source has nothing more and the import ends here.
 enum class Frame { Ready, RepeatPrevious, Stop };
 
+// The box text for a source that ends after `read` of the `count` frames it said it holds.
+std::string endedEarly(const char* path, int32_t read, int32_t count) {
+    return std::string(path) + " ends after " + std::to_string(read) + " of its " + std::to_string(count) +
+           " frames; the pages read so far are kept";
+}
+
 // One page per frame from the current page on, pages appended past the last one; a failed
 // append leaves the last page current, so the next frame overwrites it. The page for frame n
 // is only moved to once frame n exists, so a source that stops early appends nothing extra.
@@ -161,12 +167,10 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char
     importFrames(app, mode, count, grid, [&](int32_t n) {
         const VideoFetch fetched = source.fetch(handle, position);
         if (fetched != VideoFetch::Frame) {
-            const std::string text =
-                fetched == VideoFetch::Ended
-                    ? std::string(path) + " ends after " + std::to_string(n) + " of its " + std::to_string(count) +
-                          " frames; the pages read so far are kept"
-                    : "Frame " + std::to_string(n + 1) + " of " + path +
-                          " cannot be decoded; its page repeats the one before";
+            const std::string text = fetched == VideoFetch::Ended
+                                         ? endedEarly(path, n, count)
+                                         : "Frame " + std::to_string(n + 1) + " of " + path +
+                                               " cannot be decoded; its page repeats the one before";
             showError(app, text.c_str(), "UhOh!");
             return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
         }
@@ -209,9 +213,7 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const A
         size_t stride = 0;
         const uint32_t* pixels = source.next(handle, &stride);
         if (!pixels) {
-            const std::string text = std::string(path) + " ends after " + std::to_string(n) + " of its " +
-                                     std::to_string(count) + " frames; the pages read so far are kept";
-            showError(app, text.c_str(), "LoadPic");
+            showError(app, endedEarly(path, n, count).c_str(), "LoadPic");
             return Frame::Stop;
         }
         fitImage(fitter, app.palette, pixels, stride, grid);
@@ -225,31 +227,22 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const A
 }  // namespace
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
-    char path[PATH_BUFFER] = {};
-    FitMode fit = app.settings.fit;
-    if (!askOpenPath(app, ANIMATION_FILTERS, 5, path, &fit)) return ImportResult::Cancelled;
-    LuminanceGrid grid;
-    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
-        return reportImport(app, ImportResult::OutOfMemory, path);
-    ImportResult result = ImportResult::Loaded;
-    switch (animationReaderFor(path)) {
-        case AnimationReader::Gif: result = importGif(app, mode, fit, path, grid); break;
-        case AnimationReader::Webp: result = importAnimated(app, mode, fit, app.webp, path, grid); break;
-        case AnimationReader::Apng: result = importAnimated(app, mode, fit, app.apng, path, grid); break;
-        case AnimationReader::Font: {
-            ByteReader reader;
-            if (openByteReader(reader, path)) {
-                result = importFont(app, mode, path, reader, grid);
+    return loadIntoGrid(app, ANIMATION_FILTERS, [&](const char* path, FitMode fit, LuminanceGrid& grid) {
+        switch (animationReaderFor(path)) {
+            case AnimationReader::Gif: return importGif(app, mode, fit, path, grid);
+            case AnimationReader::Webp: return importAnimated(app, mode, fit, app.webp, path, grid);
+            case AnimationReader::Apng: return importAnimated(app, mode, fit, app.apng, path, grid);
+            case AnimationReader::Font: {
+                ByteReader reader;
+                if (!openByteReader(reader, path)) return cannotOpen(app, path);
+                const ImportResult result = importFont(app, mode, path, reader, grid);
                 closeByteReader(reader);
-            } else {
-                result = reportImport(app, ImportResult::CannotOpen, path, std::strerror(errno));
+                return result;
             }
-            break;
+            case AnimationReader::Video: return importVideo(app, mode, fit, path, grid);
         }
-        case AnimationReader::Video: result = importVideo(app, mode, fit, path, grid); break;
-    }
-    releaseLuminanceGrid(grid);
-    return result;
+        return ImportResult::Loaded;
+    });
 }
 
 ImportResult importFontAnimation(Lumagrid& app, DitherMode mode, ByteReader& reader) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "commands/dialog_paths.h"
@@ -14,6 +13,7 @@
 #include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
 #include "core/settings.h"
@@ -75,11 +75,6 @@ constexpr const char* USAGE_TAIL =
 enum class LoadOption { Auto, Picture, Animation, Txt };
 enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
 
-template <typename T>
-struct Word {
-    const char* text;
-    T value;
-};
 constexpr Word<LoadOption> LOAD_WORDS[] = {
     {"picture", LoadOption::Picture}, {"animation", LoadOption::Animation}, {"txt", LoadOption::Txt}};
 constexpr Word<DitherMode> DITHER_WORDS[] = {
@@ -118,22 +113,6 @@ void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
     printOptions(to, OPTIONS, 16);
     std::fputs(USAGE_TAIL, to);
-}
-
-bool endsWithNoCase(const char* text, const char* tail) {
-    const size_t n = std::strlen(text), t = std::strlen(tail);
-    return n >= t && strcasecmp(text + n - t, tail) == 0;
-}
-
-template <typename T, size_t N>
-bool lookUp(const Word<T> (&words)[N], const char* text, T& value) {
-    for (const Word<T>& w : words) {
-        if (std::strcmp(w.text, text) == 0) {
-            value = w.value;
-            return true;
-        }
-    }
-    return false;
 }
 
 // Decimal digits only; values past 2^32 stop there (the bounds clamp them anyway).
@@ -311,9 +290,7 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     app.editor.colorscheme = o.colorscheme;
 
     int status = 0;
-    const ImportResult loaded = kind == LoadKind::Txt         ? importTxtPicture(app)
-                                : kind == LoadKind::Animation ? importAnimation(app, o.dither)
-                                                              : importPicture(app, o.dither);
+    const ImportResult loaded = importAs(app, kind, o.dither);
     // Every failed load has printed its box; a cancel means the dialog refused the path.
     if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
     if (loaded != ImportResult::Loaded) status = 1;

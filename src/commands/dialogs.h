@@ -1,16 +1,18 @@
 // The dialogs as the commands call them, through the program's dialog service.
 #pragma once
 
+#include <cstddef>
+
 #include "core/lumagrid.h"
 
 namespace lg {
 
-// The path picked in an open dialog with these filters (the first preselected), or false.
-// fit (null for files that are never fitted) starts as the mode the dialog offers first and
-// comes back as the one chosen.
-inline bool askOpenPath(Lumagrid& app, const FileFilter* filters, int count, char (&path)[PATH_BUFFER],
-                        FitMode* fit = nullptr) {
-    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, count, path, fit)) return false;
+// The path picked in an open dialog with this table of filters (the first preselected), or
+// false. fit (null for files that are never fitted) starts as the mode the dialog offers
+// first and comes back as the one chosen.
+template <size_t N>
+bool askOpenPath(Lumagrid& app, const FileFilter (&filters)[N], char (&path)[PATH_BUFFER], FitMode* fit = nullptr) {
+    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, int(N), path, fit)) return false;
     path[PATH_BUFFER - 1] = '\0';
     return true;
 }

@@ -1,7 +1,5 @@
 #include "commands/editor_options.h"
 
-#include <cstring>
-
 #include "commands/option_table.h"
 
 namespace lg {
@@ -35,15 +33,7 @@ constexpr const char* USAGE_TAIL =
 
 const char* programVersion() { return LUMAGRID_VERSION; }
 
-bool fitModeFromWord(const char* text, FitMode& mode) {
-    for (const FitWord& w : FIT_WORDS) {
-        if (std::strcmp(w.text, text) == 0) {
-            mode = w.mode;
-            return true;
-        }
-    }
-    return false;
-}
+bool fitModeFromWord(const char* text, FitMode& mode) { return lookUp(FIT_WORDS, text, mode); }
 
 EditorOptions parseEditorOptions(int argc, char** argv) {
     EditorOptions o;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/option_table.h"
 #include "core/lumagrid.h"
 
 namespace lg {
@@ -30,11 +31,7 @@ const char* programVersion();
 void printEditorUsage(std::FILE* to);
 
 // The words of --fit, for the converter's table and the file dialogs.
-struct FitWord {
-    const char* text;
-    FitMode mode;
-};
-constexpr FitWord FIT_WORDS[] = {
+constexpr Word<FitMode> FIT_WORDS[] = {
     {"none", FitMode::None}, {"stretch", FitMode::Stretch}, {"contain", FitMode::Contain}, {"cover", FitMode::Cover}};
 // The mode a word names; false when it names none.
 bool fitModeFromWord(const char* text, FitMode& mode);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "commands/dialog_paths.h"
 #include "commands/dialogs.h"
@@ -37,6 +38,7 @@ constexpr KindInfo KINDS[] = {
     {{"GIF", "*.gif"}, "gif", 0, true},      // GifAnimation
     {{"GIF", "*.gif"}, "gif", 0, true},      // GifPreview
 };
+static_assert(std::size(KINDS) == size_t(ExportKind::GifPreview) + 1, "a row of KINDS for every ExportKind");
 
 const KindInfo& info(ExportKind kind) { return KINDS[int(kind)]; }
 
@@ -155,12 +157,17 @@ void writeFontAllPages(const Lumagrid& app, const ExportFile& file, const uint32
 
 void sinkToOutput(void* user, const void* bytes, size_t size) { writeOutput(*static_cast<OutputFile*>(user), bytes, size); }
 
-// PNG: the page's texel image, as the preview shows it without the cursor frame. The
+// The page as the preview shows it without the cursor frame, (4 xres) x (4 yres) texels. The
 // texel image is the program's own; the next display pass rebuilds it anyway.
-bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
+const uint32_t* previewTexels(Lumagrid& app, int32_t page) {
     buildTexelImage(app.image, app.palette, app.editor, pageDots(app, page));
+    return app.image.texels;
+}
+
+// PNG: the page's preview texels.
+bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
     const int32_t width = 4 * app.settings.xres;
-    return encodePng(app.image.texels, width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
+    return encodePng(previewTexels(app, page), width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
 }
 
 // GIF, one pixel per dot: a frame per page, each level the grey of the PGM preview scale.
@@ -179,17 +186,12 @@ bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
 // GIF of the preview, 4 x 4 pixels per dot, under one colour table for every page. Brightness
 // percents are whole numbers, so a scheme has at most 101 dot colours; with their pattern
 // shades and the two checker colours a preview holds at most 207 colours, and the table is
-// exact (were it ever not, buildColorTable draws the rarest colours as their nearest). The
-// texel image is the program's own, rebuilt by the next display pass anyway.
+// exact (were it ever not, buildColorTable draws the rarest colours as their nearest).
 bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     const int32_t width = 4 * app.settings.xres, height = 4 * app.settings.yres;
-    auto texels = [&](int32_t page) {
-        buildTexelImage(app.image, app.palette, app.editor, pageDots(app, page));
-        return app.image.texels;
-    };
     ColorCounts counts;
     for (int32_t page = file.firstpage; page <= file.lastpage; ++page)
-        countColors(texels(page), width, height, size_t(width), counts);
+        countColors(previewTexels(app, page), width, height, size_t(width), counts);
     GifColorTable table;
     buildColorTable(counts, table);
 
@@ -197,7 +199,7 @@ bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     GifEncoder gif;
     bool ok = beginGif(gif, width, height, table.colors.data(), int(table.colors.size()), sinkToOutput, &out);
     for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
-        indexPixels(table, texels(page), width, height, size_t(width), indices.data());
+        indexPixels(table, previewTexels(app, page), width, height, size_t(width), indices.data());
         ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms));
     }
     return endGif(gif) && ok;

@@ -22,10 +22,6 @@ namespace {
 constexpr FileFilter PICTURE_FILTERS[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
 constexpr FileFilter TXT_FILTERS[] = {{"TXT", "*.txt"}};
 
-ImportResult cannotOpen(Lumagrid& app, const char* path) {
-    return reportImport(app, ImportResult::CannotOpen, path, std::strerror(errno));
-}
-
 // A sheet whose header fails still leaves its snapshot: the file was opened by then.
 ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid) {
     ByteReader reader;
@@ -129,6 +125,10 @@ const char* importResultMessage(ImportResult result) {
     return "";
 }
 
+ImportResult cannotOpen(Lumagrid& app, const char* path) {
+    return reportImport(app, ImportResult::CannotOpen, path, std::strerror(errno));
+}
+
 ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, const char* detail) {
     if (result == ImportResult::Loaded || result == ImportResult::Cancelled) return result;
     const bool video = result == ImportResult::NoVideo || result == ImportResult::NoVideoDecoder;
@@ -144,26 +144,21 @@ ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, 
 }
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
-    char path[PATH_BUFFER] = {};
-    FitMode fit = app.settings.fit;
-    if (!askOpenPath(app, PICTURE_FILTERS, 3, path, &fit)) return ImportResult::Cancelled;
-    LuminanceGrid grid;
-    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
-        return reportImport(app, ImportResult::OutOfMemory, path);
-    ImportResult result = ImportResult::Loaded;
-    switch (pictureReaderFor(path)) {
-        case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;
-        case PictureReader::Pgm: result = loadPgm(app, path, grid); break;
-        case PictureReader::Decoder: result = loadDecoded(app, path, fit, grid); break;
-    }
-    if (result == ImportResult::Loaded) ditherIntoPage(app.palette, grid, mode, 0, currentDots(app.store));
-    releaseLuminanceGrid(grid);
-    return result;
+    return loadIntoGrid(app, PICTURE_FILTERS, [&](const char* path, FitMode fit, LuminanceGrid& grid) {
+        ImportResult result = ImportResult::Loaded;
+        switch (pictureReaderFor(path)) {
+            case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;
+            case PictureReader::Pgm: result = loadPgm(app, path, grid); break;
+            case PictureReader::Decoder: result = loadDecoded(app, path, fit, grid); break;
+        }
+        if (result == ImportResult::Loaded) ditherIntoPage(app.palette, grid, mode, 0, currentDots(app.store));
+        return result;
+    });
 }
 
 ImportResult importTxtPicture(Lumagrid& app) {
     char path[PATH_BUFFER] = {};
-    if (!askOpenPath(app, TXT_FILTERS, 1, path)) return ImportResult::Cancelled;
+    if (!askOpenPath(app, TXT_FILTERS, path)) return ImportResult::Cancelled;
     ByteReader reader;
     if (!openByteReader(reader, path)) return cannotOpen(app, path);
     readTxtPages(app.store, app.settings.numcolors, reader);

@@ -1,6 +1,10 @@
-// What the load commands (import.cpp, animation.cpp) share: the box for a failed load.
+// What the load commands (import.cpp, animation.cpp) share: the box for a failed load, and
+// the path and luminance grid every load of a picture or animation starts from.
 #pragma once
 
+#include <cstddef>
+
+#include "commands/dialogs.h"
 #include "commands/import.h"
 
 namespace lg {
@@ -9,5 +13,24 @@ namespace lg {
 // system's or a library's own words) after a colon when given. Titled "UhOh!" for videos,
 // "LoadPic" for everything else; WrongSize shows its fixed text alone. Returns result.
 ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, const char* detail = nullptr);
+
+// The box for a file that cannot be opened, with the system's reason from errno.
+ImportResult cannotOpen(Lumagrid& app, const char* path);
+
+// Asks for a path with these filters and the settings' fit mode (the dialog may change it),
+// then runs load(path, fit, grid) on a luminance grid of the display's size, released
+// afterwards. Without memory for the grid, the box says so and nothing is loaded.
+template <size_t N, typename Load>
+ImportResult loadIntoGrid(Lumagrid& app, const FileFilter (&filters)[N], Load load) {
+    char path[PATH_BUFFER] = {};
+    FitMode fit = app.settings.fit;
+    if (!askOpenPath(app, filters, path, &fit)) return ImportResult::Cancelled;
+    LuminanceGrid grid;
+    if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
+        return reportImport(app, ImportResult::OutOfMemory, path);
+    const ImportResult result = load(static_cast<const char*>(path), fit, grid);
+    releaseLuminanceGrid(grid);
+    return result;
+}
 
 }  // namespace lg

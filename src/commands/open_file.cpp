@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "commands/readers.h"
-
 namespace lg {
 namespace {
 
@@ -35,16 +33,19 @@ DialogService answering(Answer& answer) {
 
 }  // namespace
 
+ImportResult importAs(Lumagrid& app, LoadKind kind, DitherMode mode) {
+    switch (kind) {
+        case LoadKind::Txt: return importTxtPicture(app);
+        case LoadKind::Animation: return importAnimation(app, mode);
+        default: return importPicture(app, mode);
+    }
+}
+
 ImportResult openFile(Lumagrid& app, const char* path) {
     const DialogService dialogs = app.dialogs;
     Answer answer{&dialogs, path};
     app.dialogs = answering(answer);
-    ImportResult result;
-    switch (loadKindOfFile(path, app.settings.xres, app.settings.yres)) {
-        case LoadKind::Txt: result = importTxtPicture(app); break;
-        case LoadKind::Animation: result = importAnimation(app, DitherMode::None); break;
-        default: result = importPicture(app, DitherMode::None); break;
-    }
+    const ImportResult result = importAs(app, loadKindOfFile(path, app.settings.xres, app.settings.yres), DitherMode::None);
     app.dialogs = dialogs;
     return result;
 }

@@ -3,9 +3,14 @@
 #pragma once
 
 #include "commands/import.h"
+#include "commands/readers.h"
 #include "core/lumagrid.h"
 
 namespace lg {
+
+// Runs the load command of kind (keys h, u i o, j k l) with dither mode (TXT pictures take
+// none): Txt, Animation, else the picture command.
+ImportResult importAs(Lumagrid& app, LoadKind kind, DitherMode mode);
 
 // Loads path into the current page and on, as the load command of its kind does with the
 // path typed into its open dialog (loadKindOfFile: a TXT picture, a GIF, video or full-page

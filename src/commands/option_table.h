@@ -56,6 +56,25 @@ bool parseOptions(int argc, const char* const* argv, const OptionSpec<Id> (&tabl
     return true;
 }
 
+// A word an option's value may be, and what it stands for.
+template <typename T>
+struct Word {
+    const char* text;
+    T value;
+};
+
+// The value of the table's word `text`; false when the table has no such word.
+template <typename T, size_t N>
+bool lookUp(const Word<T> (&words)[N], const char* text, T& value) {
+    for (const Word<T>& w : words) {
+        if (std::strcmp(w.text, text) == 0) {
+            value = w.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // One line per option: its name and value in a column `width` wide, then its help.
 template <typename Id, size_t N>
 void printOptions(std::FILE* to, const OptionSpec<Id> (&table)[N], int width) {

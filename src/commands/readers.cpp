@@ -10,12 +10,14 @@
 
 namespace lg {
 
+bool endsWithNoCase(const char* path, const char* ending) {
+    const size_t n = std::strlen(path), t = std::strlen(ending);
+    return n >= t && strcasecmp(path + n - t, ending) == 0;
+}
+
 const ReaderEnding* readerEndingFor(const char* path) {
-    const size_t n = std::strlen(path);
-    for (const ReaderEnding& row : READER_ENDINGS) {
-        const size_t t = std::strlen(row.ending);
-        if (n >= t && strcasecmp(path + n - t, row.ending) == 0) return &row;
-    }
+    for (const ReaderEnding& row : READER_ENDINGS)
+        if (endsWithNoCase(path, row.ending)) return &row;
     return nullptr;
 }
 
@@ -33,10 +35,6 @@ LoadKind loadKindFor(const char* path) {
     const ReaderEnding* row = readerEndingFor(path);
     return row ? row->kind : LoadKind::Picture;
 }
-
-}  // namespace lg
-
-namespace lg {
 
 LoadKind loadKindOfFile(const char* path, int32_t xres, int32_t yres) {
     const LoadKind kind = loadKindFor(path);

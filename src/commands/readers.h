@@ -49,6 +49,9 @@ constexpr ReaderEnding READER_ENDINGS[] = {
     {"flv", PictureReader::Decoder, AnimationReader::Video, LoadKind::Animation},
 };
 
+// Whether path ends in ending, without regard to case.
+bool endsWithNoCase(const char* path, const char* ending);
+
 // The table's row for a path, or null.
 const ReaderEnding* readerEndingFor(const char* path);
 

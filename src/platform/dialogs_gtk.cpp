@@ -153,7 +153,7 @@ void addFitChoice(GtkFileChooser* chooser, FitMode fit) {
     for (size_t i = 0; i < std::size(FIT_WORDS); ++i) {
         ids[i] = FIT_WORDS[i].text;
         labels[i] = FIT_LABELS[i];
-        if (FIT_WORDS[i].mode == fit) selected = FIT_WORDS[i].text;
+        if (FIT_WORDS[i].value == fit) selected = FIT_WORDS[i].text;
     }
     gtk_file_chooser_add_choice(chooser, FIT_CHOICE, "Fit to the display:", ids, labels);
     gtk_file_chooser_set_choice(chooser, FIT_CHOICE, selected);
