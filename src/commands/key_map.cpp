@@ -180,6 +180,12 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
 };
 
 void keyboardHandler(Lumagrid& app, unsigned char key) {
+    // While a load or save runs (its command is still under way), Esc stops it and every
+    // other key is ignored: nothing may change the pages it is to replace.
+    if (app.work.running) {
+        if (key == 27) app.work.cancel = true;
+        return;
+    }
     for (const KeyBinding& binding : KEYS) {
         if (binding.key == key) {
             binding.run(app);
@@ -189,6 +195,7 @@ void keyboardHandler(Lumagrid& app, unsigned char key) {
 }
 
 void specialKeyHandler(Lumagrid& app, int key) {
+    if (app.work.running) return;
     for (const SpecialBinding& binding : SPECIAL_KEYS) {
         if (binding.key == key) {
             binding.run(app);
@@ -206,6 +213,7 @@ void mapWindowToDot(Lumagrid& app, int x, int y) {
 }
 
 void mouseHandler(Lumagrid& app, int button, int state, int x, int y) {
+    if (app.work.running) return;
     mapWindowToDot(app, x, y);
     if (state != MOUSE_DOWN) {
         releaseButton(app.editor, button);
@@ -216,6 +224,7 @@ void mouseHandler(Lumagrid& app, int button, int state, int x, int y) {
 }
 
 void motionHandler(Lumagrid& app, int x, int y) {
+    if (app.work.running) return;
     mapWindowToDot(app, x, y);
     strokeDot(app.store, app.editor, app.editor.drawcolor);
 }

@@ -117,12 +117,13 @@ protected:
     }
 
     lg::VideoOpenResult open(const std::string& path) {
-        return source.open(source.user, path.c_str(), &handle, &info);
+        return source.open(source.user, path.c_str(), request, &handle, &info);
     }
 
     static lgtest::ScratchDir* scratch;
     static std::string dir;
     lg::VideoFrameSource source = lg::ffmpegVideoSource();
+    lg::VideoRequest request{0, 0, int64_t(1) << 26};  // any size the source decodes
     void* handle = nullptr;
     lg::VideoInfo info;
 };

@@ -244,7 +244,7 @@ struct FakeVideo {
 
     void attach(lg::Lumagrid& app) {
         app.video.user = this;
-        app.video.open = [](void* user, const char*, void** handle, lg::VideoInfo* info) {
+        app.video.open = [](void* user, const char*, const lg::VideoRequest&, void** handle, lg::VideoInfo* info) {
             auto* self = static_cast<FakeVideo*>(user);
             if (self->result != lg::VideoOpenResult::Ok) {
                 std::memcpy(info->error, self->info.error, sizeof info->error);
