@@ -37,14 +37,16 @@ std::string endedEarly(const char* path, int32_t read, int32_t count) {
 
 // The pages an import builds aside before they replace any page: each frame's dots once,
 // with the number of pages it fills.
+struct StagedFrame {
+    uint8_t* dots;
+    int64_t pages;
+};
 struct StagedPages {
     size_t pagesize = 0;
-    std::vector<uint8_t*> dots;
-    std::vector<int64_t> pages;
-    int64_t total = 0;  // pages of every frame but the last, whose count is still open
-    StagedPages(size_t size) : pagesize(size) {}
+    std::vector<StagedFrame> frames;
+    explicit StagedPages(size_t size) : pagesize(size) {}
     ~StagedPages() {
-        for (uint8_t* d : dots) std::free(d);
+        for (StagedFrame& f : frames) std::free(f.dots);
     }
     StagedPages(const StagedPages&) = delete;
     StagedPages& operator=(const StagedPages&) = delete;
@@ -52,29 +54,22 @@ struct StagedPages {
     // Room for another frame of one page, or null without memory. A frame that filled no
     // page gives its room to the next.
     uint8_t* add() {
-        if (!dots.empty() && pages.back() == 0) {
-            pages.back() = 1;
-            return dots.back();
+        if (!frames.empty() && frames.back().pages == 0) {
+            frames.back().pages = 1;
+            return frames.back().dots;
         }
         auto* d = static_cast<uint8_t*>(std::malloc(pagesize));
         if (!d) return nullptr;
         try {
-            dots.push_back(d);
-            pages.push_back(1);
+            frames.push_back({d, 1});
         } catch (const std::bad_alloc&) {
             std::free(d);
-            if (dots.size() > pages.size()) dots.pop_back();
             return nullptr;
         }
         return d;
     }
     // The frame added last fills `count` pages instead of one (0: it is dropped).
-    void setLastPages(int64_t count) { pages.back() = count; }
-    int64_t pageCount() const {
-        int64_t n = 0;
-        for (int64_t p : pages) n += p;
-        return n;
-    }
+    void setLastPages(int64_t count) { frames.back().pages = count; }
 };
 
 // Puts the staged pages in place from page `start` on, as the frames came: each page written
@@ -84,12 +79,12 @@ struct StagedPages {
 void placeStagedPages(Lumagrid& app, const StagedPages& staged, int32_t start) {
     app.store.currentpage = start;
     bool first = true;
-    for (size_t i = 0; i < staged.dots.size(); ++i) {
-        for (int64_t k = 0; k < staged.pages[i]; ++k) {
+    for (const StagedFrame& frame : staged.frames) {
+        for (int64_t k = 0; k < frame.pages; ++k) {
             if (!first) advancePage(app.store);
             first = false;
             saveUndoSnapshot(app.store);
-            std::memcpy(currentDots(app.store), staged.dots[i], staged.pagesize);
+            std::memcpy(currentDots(app.store), frame.dots, staged.pagesize);
         }
     }
     app.store.currentpage = start;
@@ -115,6 +110,7 @@ ImportResult importFrames(Lumagrid& app, DitherMode mode, Timing timing, int32_t
     StagedPages staged(app.store.pagesize);
     BeatPlacer placer;
     int64_t lastduration = -1;
+    int64_t pages = 0;  // staged one per frame (or its repeat) when not on the beat
     int32_t framesread = 0;
     {
         WorkScope work(app, WorkKind::Loading, count >= 0 ? count : estimate, count < 0 && estimate > 0);
@@ -132,24 +128,24 @@ ImportResult importFrames(Lumagrid& app, DitherMode mode, Timing timing, int32_t
                     clock.time.start = placer.started ? placer.laststart + gap : 0;
                 }
                 const int64_t before = placeFrame(placer, clock.time.start);
-                if (!staged.dots.empty()) staged.setLastPages(before);
+                if (!staged.frames.empty()) staged.setLastPages(before);
                 lastduration = clock.known ? clock.time.duration : -1;
                 uint8_t* page = staged.add();
                 if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
                 ditherIntoPage(app.palette, grid, mode, int32_t(placer.beat), page);
                 continue;
             }
-            if (frame == Frame::Ready || staged.dots.empty()) {
+            if (frame == Frame::Ready || staged.frames.empty()) {
                 uint8_t* page = staged.add();
                 if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
-                if (frame == Frame::Ready) ditherIntoPage(app.palette, grid, mode, int32_t(staged.total), page);
+                if (frame == Frame::Ready) ditherIntoPage(app.palette, grid, mode, int32_t(pages), page);
                 else std::memset(page, 0, staged.pagesize);
             } else {
-                staged.setLastPages(staged.pages.back() + 1);
+                staged.setLastPages(staged.frames.back().pages + 1);
             }
-            staged.total += 1;
+            pages += 1;
         }
-        if (timing == Timing::Source && !staged.dots.empty()) staged.setLastPages(placeLastFrame(placer, lastduration));
+        if (timing == Timing::Source && !staged.frames.empty()) staged.setLastPages(placeLastFrame(placer, lastduration));
         if (!workGoesOn(app, framesread)) return ImportResult::Stopped;
     }
     placeStagedPages(app, staged, start);
