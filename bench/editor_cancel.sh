@@ -44,7 +44,8 @@ lumagrid=$!
 exec {paths}>"$work/paths"
 window=
 for _ in $(seq 200); do
-  window=$(xdotool search --sync --onlyvisible --pid "$lumagrid" 2>/dev/null | head -1) && [[ -n $window ]] && break
+  window=$(xdotool search --onlyvisible --name 'Lumagrid' 2>/dev/null | head -1 || true)
+  [[ -n $window ]] && break
   sleep 0.05
 done
 [[ -n $window ]] || { echo "no editor window" >&2; exit 1; }
