@@ -41,7 +41,22 @@ bool createPreviewTexture(int32_t xres, int32_t yres) {
     return true;
 }
 
-void drawPreview(const TexelImage& image, const EditorState& e, int t) {
+namespace {
+
+// A frame around dots left..right, top..bottom, in the projection's units (y up): one
+// unit outside the dots on the left and bottom, on their edge on the right and top.
+void frame(int32_t yres, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2i(4 * left - 1, 4 * (yres - bottom) - 5);
+    glVertex2i(4 * left - 1, 4 * (yres - top));
+    glVertex2i(4 * right + 4, 4 * (yres - top));
+    glVertex2i(4 * right + 4, 4 * (yres - bottom) - 5);
+    glEnd();
+}
+
+}  // namespace
+
+void drawPreview(const TexelImage& image, const EditorState& e, DotRect outlined, int t, bool upload) {
     const int32_t xres = image.xres;
     const int32_t yres = image.yres;
 
@@ -49,7 +64,7 @@ void drawPreview(const TexelImage& image, const EditorState& e, int t) {
     const GLint filter = (e.windowwidth == 4 * xres + 1 && e.windowheight == 4 * yres + 1) ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4 * xres, 4 * yres, GL_BGRA, GL_UNSIGNED_BYTE, image.texels);
+    if (upload) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4 * xres, 4 * yres, GL_BGRA, GL_UNSIGNED_BYTE, image.texels);
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -74,14 +89,10 @@ void drawPreview(const TexelImage& image, const EditorState& e, int t) {
     glDisable(GL_TEXTURE_2D);
     const float g = cursorGrey(t);
     glColor4f(g, g, g, 1);
-    const int cx = e.cursorx;
-    const int cy = yres - e.cursory;
-    glBegin(GL_LINE_LOOP);
-    glVertex2i(4 * cx - 1, 4 * cy - 5);
-    glVertex2i(4 * cx - 1, 4 * cy);
-    glVertex2i(4 * cx + 4, 4 * cy);
-    glVertex2i(4 * cx + 4, 4 * cy - 5);
-    glEnd();
+    if (outlined.width > 0) {
+        frame(yres, outlined.x, outlined.y, outlined.x + outlined.width - 1, outlined.y + outlined.height - 1);
+    }
+    frame(yres, e.cursorx, e.cursory, e.cursorx, e.cursory);
     glEnable(GL_TEXTURE_2D);
 }
 

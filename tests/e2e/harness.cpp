@@ -891,7 +891,7 @@ testing::AssertionResult Session::waitForPicture(Millis timeout) {
 
 std::string Session::statusLine() const {
     char title[256];
-    lg::formatWindowTitle(model.store, model.editor, 24 << 5, title);  // the first moment of the status phase
+    lg::formatWindowTitle(model.store, model.editor, model.drawing, 24 << 5, title);  // the first moment of the status phase
     return title;
 }
 

@@ -112,8 +112,8 @@ TEST(Commands, StrokeStepsBeginAtTheirFirstChangeAndEndWithOtherSteps) {
     // Another button pressed and released meanwhile keeps the stroke going.
     lg::keyboardHandler(t.app, '2');
     lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, at(0), at(0));
-    lg::mouseHandler(t.app, 1, lg::MOUSE_DOWN, at(1), at(0));
-    lg::mouseHandler(t.app, 1, 1, at(1), at(0));
+    lg::mouseHandler(t.app, 3, lg::MOUSE_DOWN, at(1), at(0));
+    lg::mouseHandler(t.app, 3, 1, at(1), at(0));
     lg::motionHandler(t.app, at(2), at(0));
     EXPECT_EQ(undoDepth(t), 1);
     // Undo during the stroke: what it paints next is a step of its own.
@@ -221,15 +221,26 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label, "--------");
             ++separators;
         } else if (e.action == lg::MenuAction::Key && e.code != ' ') {
-            const std::string quoted = std::string("'") + char(e.code) + "'";
-            EXPECT_EQ(label.substr(label.size() - 3), quoted) << label;
+            // Control codes are named as their keys: 'Ctrl+C' is 3.
+            const std::string key = e.code < 32 ? std::string("Ctrl+") + char('A' + e.code - 1) : std::string(1, char(e.code));
+            const std::string quoted = "'" + key + "'";
+            EXPECT_EQ(label.substr(label.size() - quoted.size()), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 10);
+    EXPECT_EQ(separators, 13);
     // The GIF save comes last, behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
     EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
+    // The drawing tools' entries follow, in three groups behind separators.
+    const char* const tools[] = {
+        "--------", "Pen Tool 'P'", "Line Tool 'L'", "Rectangle Tool 'R'", "Box Tool (filled) 'B'",
+        "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
+        "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
+        "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
+    };
+    ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
+    for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);
 
     TestApp t(lgtest::settings(4, 2));
     lg::menuHandler(t.app, 28);  // "Next DMD Page 'PAGE UP'" on the last page appends

@@ -66,7 +66,7 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                       t->editor.playback = pass >= 1;
                       lg::paceTick(t.app, 1000 + 40 * pass);
                       lgtest::buildTexels(t.app);
-                      lg::formatWindowTitle(t.app.store, t.app.editor, 1000 * pass, title);
+                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title);
                       lg::keyboardHandler(t.app, 'v');
                       lg::keyboardHandler(t.app, 'x');
                   }
