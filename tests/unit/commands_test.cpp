@@ -178,13 +178,13 @@ TEST(Commands, CyclesTogglesAndEscape) {
     EXPECT_EQ(w.quitStatus, 0);
 }
 
-TEST(Commands, UpperCaseLettersAndUnlistedKeysDoNothing) {
+TEST(Commands, UnboundUpperCaseLettersAndUnlistedKeysDoNothing) {
     TestApp t;
     FakeWindow w;
     attachWindow(t, w);
     lg::keyboardHandler(t.app, 'q');
     const auto before = t.current();
-    for (int key = 'A'; key <= 'Z'; ++key) lg::keyboardHandler(t.app, static_cast<unsigned char>(key));
+    for (char key : std::string("CFGIJKMNQTWXYZ")) lg::keyboardHandler(t.app, static_cast<unsigned char>(key));
     for (int key : {0, 5, 99, 108, 200}) lg::specialKeyHandler(t.app, key);
     EXPECT_EQ(t.current(), before);
     EXPECT_EQ(t->store.pages[0].history.undopos, -1);  // 'q' on a dot of 0 recorded nothing
@@ -327,13 +327,14 @@ TEST(Commands, RandomSessionKeepsEveryInvariant) {
         attachCancellingDialogs(t);
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-        const int specials[] = {1, 2, 3, 4, 5, 6, 100, 101, 102, 103, 104, 105, 106, 107, 0, 7, 108};
+        const int specials[] = {1, 2, 3, 4, 5, 6, 100, 101, 102, 103, 104, 105, 106, 107, 0, 7, 108, 111, 112, 113};
         for (int step = 0; step < 20000; ++step) {
-            switch (pick(8)) {
+            switch (pick(9)) {
                 case 0: case 1: case 2: lg::keyboardHandler(t.app, static_cast<unsigned char>(pick(256))); break;
                 case 3: lg::specialKeyHandler(t.app, specials[pick(std::size(specials))]); break;
-                case 4: lg::menuHandler(t.app, pick(130)); break;
-                case 5: lg::mouseHandler(t.app, pick(3), pick(2), pick(80) - 20, pick(40) - 10); break;
+                case 4: lg::menuHandler(t.app, pick(140)); break;
+                case 5: lg::mouseHandler(t.app, pick(3), pick(2), pick(80) - 20, pick(40) - 10, pick(2)); break;
+                case 8: lg::specialUpHandler(t.app, 112 + pick(2)); break;
                 case 6: lg::motionHandler(t.app, pick(80) - 20, pick(40) - 10); break;
                 case 7: {
                     int width = pick(90), height = pick(40);
@@ -350,6 +351,10 @@ TEST(Commands, RandomSessionKeepsEveryInvariant) {
             ASSERT_TRUE(0 <= t->editor.cursorx && t->editor.cursorx < 9);
             ASSERT_TRUE(0 <= t->editor.cursory && t->editor.cursory < 5);
             ASSERT_LT(uint32_t(t->editor.drawcolor), t->settings.numcolors);
+            const lg::FloatingSelection& f = t->drawing.floating;
+            if (f.active) {  // at least one of its dots on the page
+                ASSERT_TRUE(f.x > -f.sprite.width && f.x < 9 && f.y > -f.sprite.height && f.y < 5) << "step " << step;
+            }
             for (int p = 0; p < s.pagecount; ++p) {
                 const lg::UndoHistory& h = s.pages[p].history;
                 ASSERT_TRUE(-1 <= h.undopos && h.undopos <= h.undotop && h.undotop <= 31) << "page " << p;
