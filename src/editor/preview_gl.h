@@ -20,7 +20,8 @@ bool createPreviewTexture(int32_t xres, int32_t yres);
 
 // Draws the texel image (uploading it first when `upload`: it changed since the last pass),
 // the outline of `outlined` (width 0: none) and the cursor frame, both pulsing for elapsed
-// milliseconds t.
+// milliseconds t. When only the pulse changed since the last passes, only the frames'
+// surroundings are redrawn.
 void drawPreview(const TexelImage& image, const EditorState& editor, DotRect outlined, int t, bool upload);
 
 }  // namespace lg
