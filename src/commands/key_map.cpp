@@ -20,8 +20,17 @@ using Command = void (*)(Lumagrid&);
 void selectIfValid(Lumagrid& app, int32_t index) {
     if (uint32_t(index) < app.settings.numcolors) selectColor(app.editor, index);
 }
+// Where Shift and a click with the pen start their line.
+void penPainted(Lumagrid& app) {
+    app.drawing.penpainted = true;
+    app.drawing.lastpenx = app.editor.cursorx;
+    app.drawing.lastpeny = app.editor.cursory;
+}
+
 void paintIfValid(Lumagrid& app, int32_t index) {
-    if (uint32_t(index) < app.settings.numcolors) paintDot(app.store, app.editor, index);
+    if (uint32_t(index) >= app.settings.numcolors) return;
+    paintDot(app.store, app.editor, index);
+    penPainted(app);
 }
 
 void zoom(Lumagrid& app, bool in) {
@@ -71,8 +80,12 @@ void cut(Lumagrid& app) {
 // The arrow keys carry a floating selection; otherwise they move the cursor.
 void arrow(Lumagrid& app, CursorStep step, int32_t dx, int32_t dy) {
     FloatingSelection& f = app.drawing.floating;
-    if (f.active) moveFloating(app.drawing, app.store, f.x + dx, f.y + dy);
-    else stepCursor(app.store, app.editor, step);
+    if (f.active) {
+        moveFloating(app.drawing, app.store, f.x + dx, f.y + dy);
+        return;
+    }
+    stepCursor(app.store, app.editor, step);
+    if (app.editor.drawlock) penPainted(app);
 }
 
 // The colour of the dot under the cursor as the preview shows it: the floating selection's
@@ -324,9 +337,7 @@ void pressLeft(Lumagrid& app) {
     if (d.tool == Tool::Pen) {
         if (d.shift && d.penpainted) strokeLine(app.store, e, d.lastpenx, d.lastpeny, e.drawcolor);
         else strokeDot(app.store, e, e.drawcolor);
-        d.penpainted = true;
-        d.lastpenx = e.cursorx;
-        d.lastpeny = e.cursory;
+        penPainted(app);
         return;
     }
     if (d.tool == Tool::Select) d.selection = DotRect{};
@@ -377,9 +388,7 @@ void motionHandler(Lumagrid& app, int x, int y) {
     }
     if (d.tool != Tool::Pen) return;
     strokeDot(app.store, e, e.drawcolor);
-    d.penpainted = true;
-    d.lastpenx = e.cursorx;
-    d.lastpeny = e.cursory;
+    penPainted(app);
 }
 
 void passiveMotionHandler(Lumagrid& app, int x, int y) { mapWindowToDot(app, x, y); }
