@@ -20,6 +20,7 @@ using Command = void (*)(Lumagrid&);
 void selectIfValid(Lumagrid& app, int32_t index) {
     if (uint32_t(index) < app.settings.numcolors) selectColor(app.editor, index);
 }
+
 // Where Shift and a click with the pen start their line.
 void penPainted(Lumagrid& app) {
     app.drawing.penpainted = true;
