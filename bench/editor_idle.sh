@@ -22,8 +22,9 @@ work=$(mktemp -d)
 xvfb=
 lumagrid=
 cleanup() {
-    [[ -n $lumagrid ]] && kill "$lumagrid" 2>/dev/null && wait "$lumagrid" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    # A killed process's wait fails: that must not end the clean-up before Xvfb is gone.
+    if [[ -n $lumagrid ]]; then kill "$lumagrid" 2>/dev/null; wait "$lumagrid" 2>/dev/null || true; fi
+    if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
