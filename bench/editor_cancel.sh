@@ -17,12 +17,14 @@ done
 work=$(mktemp -d)
 xvfb=
 lumagrid=
+# Every step runs whatever the one before gave (a killed process's status must not end it).
 cleanup() {
-  [[ -n $lumagrid ]] && kill "$lumagrid" 2>/dev/null && wait "$lumagrid" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [[ -n $lumagrid ]]; then kill "$lumagrid" 2>/dev/null; wait "$lumagrid" 2>/dev/null || true; fi
+  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 clip=$work/hd.mp4
 echo "making a 20 s 1920 x 1080 H.264 clip ..."
