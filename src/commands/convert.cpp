@@ -1,6 +1,7 @@
 #include "commands/convert.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,13 +18,17 @@
 #include "commands/readers.h"
 #include "commands/startup.h"
 #include "core/settings.h"
+#include "display/title.h"
 
 namespace lg {
 namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
+enum class Opt {
+    Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last, Quiet, Progress,
+    Help, Version
+};
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
@@ -39,6 +44,10 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "than the display is refused; contain keeps it whole with black bars, cover fills\n"
      "the display and cuts the middle out)",
      Opt::Fit},
+    {"--timing", "MODE",
+     "frames | source   (default frames: one page per frame of an animation; source:\n"
+     "pages on the 25 ms beat of playback, so the animation keeps its speed)",
+     Opt::Timing},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
      "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
@@ -52,6 +61,10 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
+    {"--progress", nullptr,
+     "print progress also when standard error is no terminal, one line per update\n"
+     "(on a terminal a line updated in place is shown anyway, unless --quiet)",
+     Opt::Progress},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
 };
@@ -70,7 +83,9 @@ constexpr const char* USAGE_TAIL =
     "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
     "are fitted as --fit says (pictures turned upright first).\n"
     "Existing files of the names written are replaced without asking, as cp does.\n"
-    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
+    "SIGINT (Ctrl+C) or SIGTERM stops the run: no file is created or replaced.\n"
+    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error,\n"
+    "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
 enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
@@ -103,6 +118,7 @@ struct Options {
     int64_t first = 0;  // counted from 1; 0: not given
     int64_t last = 0;
     bool quiet = false;
+    bool progress = false;
     bool help = false;
     bool version = false;
     const char* input = nullptr;
@@ -160,6 +176,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
         case Opt::Load: return lookUp(LOAD_WORDS, value, o.load) || (problem = bad, false);
         case Opt::Dither: return lookUp(DITHER_WORDS, value, o.dither) || (problem = bad, false);
         case Opt::Fit: return fitModeFromWord(value, o.settings.fit) || (problem = bad, false);
+        case Opt::Timing: return lookUp(TIMING_WORDS, value, o.settings.timing) || (problem = bad, false);
         case Opt::To: return lookUp(FORMAT_WORDS, value, o.format) || (problem = bad, false);
         case Opt::Scheme:
             if (!parsePair(value, ',', a, b) || a > 3 || b > 3) return problem = bad + " (two numbers 0 to 3)", false;
@@ -177,6 +194,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             return true;
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
+        case Opt::Progress: o.progress = true; return true;
         case Opt::Help: o.help = true; return true;
         case Opt::Version: o.version = true; return true;
     }
@@ -215,16 +233,82 @@ LoadKind loadKindOf(const Options& o) {
     return loadKindOfFile(o.input, o.settings.xres, o.settings.yres);
 }
 
+// Milliseconds of a steady clock.
+int64_t nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The progress line: at most every PROGRESS_MS, in place on a terminal (cleared at the end),
+// else one line per update and the final state at the end.
+constexpr int64_t PROGRESS_MS = 250;
+struct ProgressLine {
+    FILE* err = nullptr;
+    bool terminal = false;
+    bool shown = false;  // a line stands on the terminal
+    int64_t started = 0;
+    int64_t printed = 0;
+    const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+void printProgress(ProgressLine& p, const WorkProgress& work, int64_t now) {
+    char text[160];
+    int n = formatWork(work, text, sizeof text);
+    const double seconds = double(now - p.started) / 1000;
+    if (seconds > 0 && n > 0 && size_t(n) < sizeof text) {
+        std::snprintf(text + n, sizeof text - size_t(n), ", %.0f %s/s", double(work.done) / seconds,
+                      work.kind == WorkKind::Loading ? "frames" : "pages");
+    }
+    if (p.terminal) std::fprintf(p.err, "\r%s\033[K", text);
+    else std::fprintf(p.err, "%s\n", text);
+    std::fflush(p.err);
+    p.shown = p.terminal;
+    p.printed = now;
+}
+
+// Takes the progress line off the terminal, before a message or at the end.
+void clearProgress(ProgressLine& p) {
+    if (!p.shown) return;
+    std::fputs("\r\033[K", p.err);
+    std::fflush(p.err);
+    p.shown = false;
+}
+
+bool stopAsked(const volatile std::sig_atomic_t* stop) { return stop && *stop != 0; }
+
+// The progress service of a run; also how a signal reaches the work under way.
+void installProgress(Lumagrid& app, ProgressLine& line, bool show) {
+    app.progress.user = &line;
+    app.progress.begin = [](void* user, const WorkProgress&) {
+        auto* p = static_cast<ProgressLine*>(user);
+        p->started = p->printed = nowMs();
+    };
+    app.progress.step = show ? [](void* user, const WorkProgress& work) {
+        auto* p = static_cast<ProgressLine*>(user);
+        const int64_t now = nowMs();
+        if (now - p->printed >= PROGRESS_MS) printProgress(*p, work, now);
+        return !stopAsked(p->stop);
+    } : [](void* user, const WorkProgress&) { return !stopAsked(static_cast<ProgressLine*>(user)->stop); };
+    // A log gets the last state; a terminal is left clean.
+    app.progress.end = show ? [](void* user, const WorkProgress& work) {
+        auto* p = static_cast<ProgressLine*>(user);
+        if (p->terminal) clearProgress(*p);
+        else printProgress(*p, work, nowMs());
+    } : [](void*, const WorkProgress&) {};
+}
+
 // The dialogs of a run: they answer with INPUT and OUTPUT and report boxes on one line.
 struct Run {
     const Options* options;
     FILE* err;
+    ProgressLine* progress;
     bool failed = false;
 };
 
 void installDialogs(Lumagrid& app, Run& run) {
     app.dialogs.user = &run;
-    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*) {
+    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*, Timing*) {
         const char* input = static_cast<Run*>(user)->options->input;
         if (std::strlen(input) > PATH_BUFFER - 1) return false;
         std::strcpy(path, input);
@@ -235,6 +319,7 @@ void installDialogs(Lumagrid& app, Run& run) {
     };
     app.dialogs.showError = [](void* user, const char* text, const char* title) {
         auto* run = static_cast<Run*>(user);
+        clearProgress(*run->progress);
         std::fprintf(run->err, "%s: %s\n", title, text);
         run->failed = true;
     };
@@ -245,6 +330,12 @@ void installDialogs(Lumagrid& app, Run& run) {
 int fail(FILE* err, const std::string& message) {
     std::fprintf(err, "%s: %s\n", PROGRAM, message.c_str());
     return 1;
+}
+
+// The one line of a run a signal stopped, and its exit status.
+int stopped(FILE* err, int signal) {
+    std::fprintf(err, "%s: stopped by %s; no file was written\n", PROGRAM, signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    return 128 + signal;
 }
 
 ExportKind exportKindOf(Format f) {
@@ -272,25 +363,27 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
         std::fprintf(err, "%s: %s\n", PROGRAM, startupMessage(started));
         return started == StartupResult::OutOfMemory ? 1 : 2;
     }
-    Run run{&o, err};
+    ProgressLine line;
+    line.err = err;
+    line.terminal = isatty(fileno(err));
+    line.stop = sources.stop;
+    Run run{&o, err, &line};
     installDialogs(app, run);
     app.picture = sources.picture;
     app.video = sources.video;
     app.webp = sources.webp;
     app.apng = sources.apng;
-    if (isatty(fileno(err))) {
-        app.progress.user = err;
-        app.progress.frame = [](void* user, int32_t done, int32_t count) {
-            std::fprintf(static_cast<FILE*>(user), "\rframe %d of %d%s", done, count, done == count ? "\n" : "");
-            std::fflush(static_cast<FILE*>(user));
-        };
-    }
+    installProgress(app, line, !o.quiet && (line.terminal || o.progress));
     app.editor.stencilmode = o.stencilmode;
     app.editor.drawingscheme = o.drawingscheme;
     app.editor.colorscheme = o.colorscheme;
 
     int status = 0;
     const ImportResult loaded = importAs(app, kind, o.dither);
+    if (loaded == ImportResult::Stopped || stopAsked(sources.stop)) {
+        destroyLumagrid(app);
+        return stopped(err, sources.stop ? *sources.stop : SIGINT);
+    }
     // Every failed load has printed its box; a cancel means the dialog refused the path.
     if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
     if (loaded != ImportResult::Loaded) status = 1;
@@ -306,7 +399,12 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
         app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
         app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
         std::vector<ExportFile> files;
-        const bool written = exportActiveRange(app, exportKindOf(o.format), &files) == ExportResult::Written;
+        const ExportResult exported = exportActiveRange(app, exportKindOf(o.format), &files);
+        if (exported == ExportResult::Stopped) {
+            destroyLumagrid(app);
+            return stopped(err, sources.stop ? *sources.stop : SIGINT);
+        }
+        const bool written = exported == ExportResult::Written;
         if (!written) {
             if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
             status = 1;

@@ -6,6 +6,7 @@
 
 #include "commands/dialog_paths.h"
 #include "commands/dialogs.h"
+#include "commands/work.h"
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "formats/dmdf.h"
@@ -170,6 +171,9 @@ bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
     return encodePng(previewTexels(app, page), width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
 }
 
+// Tells the work's progress after page `page` of the range is written; false once cancelled.
+bool pageWritten(Lumagrid& app, int32_t page) { return workGoesOn(app, int64_t(page) - app.store.firstactive + 1); }
+
 // GIF, one pixel per dot: a frame per page, each level the grey of the PGM preview scale.
 bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     const Palette& palette = app.palette;
@@ -178,8 +182,10 @@ bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     const int32_t xres = app.settings.xres;
     GifEncoder gif;
     bool ok = beginGif(gif, xres, app.settings.yres, greys.data(), int(greys.size()), sinkToOutput, &out);
-    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page)
-        ok = addGifFrame(gif, pageDots(app, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms));
+    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
+        ok = addGifFrame(gif, pageDots(app, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms)) &&
+             pageWritten(app, page);
+    }
     return endGif(gif) && ok;
 }
 
@@ -200,7 +206,8 @@ bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     bool ok = beginGif(gif, width, height, table.colors.data(), int(table.colors.size()), sinkToOutput, &out);
     for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
         indexPixels(table, previewTexels(app, page), width, height, size_t(width), indices.data());
-        ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms));
+        ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms)) &&
+             pageWritten(app, page);
     }
     return endGif(gif) && ok;
 }
@@ -216,8 +223,8 @@ bool gifFits(const Lumagrid& app, ExportKind kind) {
     return scale * app.settings.xres <= GIF_MAX_SIDE && scale * app.settings.yres <= GIF_MAX_SIDE;
 }
 
-bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
-    OutputFile out;
+// Writes the file beside its target, synced and closed; placeOutputFile puts it in place.
+bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file, OutputFile& out) {
     if (!beginOutputFile(out, file.path.c_str())) return false;
     uint32_t level[256];
     if (isFont(kind)) {
@@ -240,7 +247,11 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file) {
             if (!writeGifPreview(app, file, out)) return abandon(out);
             break;
     }
-    return finishOutputFile(out);
+    return closeOutputFile(out);
+}
+
+void abandonAll(std::vector<OutputFile>& outs) {
+    for (OutputFile& out : outs) abandonOutputFile(out);
 }
 
 // Numbered files replace files of their names only when the user says so: the save dialog
@@ -328,12 +339,31 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
     }
     const std::vector<ExportFile> files = planExport(app, kind, path);
     if (!mayReplaceNumbered(app, files, path)) return ExportResult::Cancelled;
-    for (const ExportFile& file : files) {
-        if (!writeFile(app, kind, file)) {
-            showError(app, ("Could not write " + file.path).c_str(), SAVE_TITLE);
+    // Every file is written beside its target first; only when all are complete do they
+    // replace their targets, so a failed or stopped save leaves the files as they were.
+    std::vector<OutputFile> outs(files.size());
+    {
+        WorkScope work(app, WorkKind::Saving, int64_t(app.store.lastactive) - app.store.firstactive + 1);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const bool ok = writeFile(app, kind, files[i], outs[i]) && pageWritten(app, files[i].lastpage);
+            if (app.work.cancel) {
+                abandonAll(outs);
+                return ExportResult::Stopped;
+            }
+            if (!ok) {
+                abandonAll(outs);
+                showError(app, ("Could not write " + files[i].path).c_str(), SAVE_TITLE);
+                return ExportResult::Failed;
+            }
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!placeOutputFile(outs[i])) {
+            abandonAll(outs);
+            showError(app, ("Could not write " + files[i].path).c_str(), SAVE_TITLE);
             return ExportResult::Failed;
         }
-        if (written) written->push_back(file);
+        if (written) written->push_back(files[i]);
     }
     return ExportResult::Written;
 }
