@@ -75,17 +75,20 @@ struct StagedPages {
 // Puts the staged pages in place from page `start` on, as the frames came: each page written
 // gets its undo snapshot first, pages past the last are appended (a failed append leaves the
 // last page current, so the next page overwrites it), and the start page is current again
-// afterwards.
-void placeStagedPages(Lumagrid& app, const StagedPages& staged, int32_t start) {
+// afterwards. Each frame's room is given back once its pages are placed, so the pages
+// appended next take the same memory.
+void placeStagedPages(Lumagrid& app, StagedPages& staged, int32_t start) {
     app.store.currentpage = start;
     bool first = true;
-    for (const StagedFrame& frame : staged.frames) {
+    for (StagedFrame& frame : staged.frames) {
         for (int64_t k = 0; k < frame.pages; ++k) {
             if (!first) advancePage(app.store);
             first = false;
             saveUndoSnapshot(app.store);
             std::memcpy(currentDots(app.store), frame.dots, staged.pagesize);
         }
+        std::free(frame.dots);
+        frame.dots = nullptr;
     }
     app.store.currentpage = start;
 }

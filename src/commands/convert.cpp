@@ -358,7 +358,7 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     const LoadKind kind = loadKindOf(o);
 
     Lumagrid app;
-    const StartupResult started = createLumagrid(app, o.settings);
+    const StartupResult started = createLumagrid(app, o.settings, false);
     if (started != StartupResult::Ok) {
         std::fprintf(err, "%s: %s\n", PROGRAM, startupMessage(started));
         return started == StartupResult::OutOfMemory ? 1 : 2;

@@ -81,6 +81,7 @@ struct PageStore {
     size_t pagesize = 0;  // xres * yres
     // Where page and ring memory comes from; tests swap it to simulate exhaustion.
     void* (*allocate)(size_t bytes) = nullptr;
+    bool history = true;  // pages get an undo ring; a store that is never undone (the converter's) goes without
     uint32_t* fillstack = nullptr;  // flood-fill scratch, one entry per dot
     uint64_t changes = 0;  // grows with every change of a page's dots or of the list of pages
     DeletedPage* deleted = nullptr;  // oldest first, for undeletePage
