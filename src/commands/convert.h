@@ -12,12 +12,14 @@ namespace lg {
 // out (unless --quiet), --help and --version too; every failure is one line on err (usage
 // errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
 // input or output failure, 2 for a usage error. Pictures, videos and animated pictures are
-// read with sources.
+// read with sources; --play sends the pages to the panel of sources' zedmd or ddp output.
 struct ConvertSources {
     PictureDecoder picture;
     VideoFrameSource video;
     AnimationSource webp;
     AnimationSource apng;
+    OutputService zedmd;
+    OutputService ddp;
 };
 int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
 

@@ -13,6 +13,7 @@ namespace lg {
 
 struct EditorOptions {
     FitMode fit = FitMode::None;
+    OutputSettings output;           // --output, --panel-fit, --panel-brightness
     bool help = false;
     bool version = false;
     std::string open;                // a file to load at start; empty: none
@@ -35,5 +36,16 @@ constexpr Word<FitMode> FIT_WORDS[] = {
     {"none", FitMode::None}, {"stretch", FitMode::Stretch}, {"contain", FitMode::Contain}, {"cover", FitMode::Cover}};
 // The mode a word names; false when it names none.
 bool fitModeFromWord(const char* text, FitMode& mode);
+
+// The live output's options, shared by the editor's and the converter's tables.
+constexpr Word<PanelFit> PANEL_FIT_WORDS[] = {{"scale", PanelFit::Scale}, {"center", PanelFit::Center}};
+constexpr int32_t PANEL_BRIGHTNESS_MAX = 15;  // the ZeDMD's own scale, 1..15
+// The value of --output, --panel-fit or --panel-brightness (named by `option`) into output;
+// false with problem set when it is not one.
+//   --output: zedmd (the port found by itself), zedmd:PORT, ddp:HOST, ddp:HOST:PORT,
+//             ddp:[IPV6]:PORT
+bool applyOutputOption(const std::string& option, const char* value, OutputSettings& output, std::string& problem);
+// After every option: the panel options need an output that has them. False with problem.
+bool checkOutputOptions(const OutputSettings& output, bool panelfit, std::string& problem);
 
 }  // namespace lg

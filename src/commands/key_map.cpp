@@ -2,6 +2,7 @@
 
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/live_output.h"
 #include "commands/recovery.h"
 #include "pages/page_store.h"
 #include "pages/tools.h"
@@ -95,6 +96,7 @@ constexpr SpecialBinding SPECIAL_KEYS[] = {
     {KEY_F4, [](Lumagrid& a) { selectIfValid(a, 13); }},
     {KEY_F5, [](Lumagrid& a) { selectIfValid(a, 14); }},
     {KEY_F6, [](Lumagrid& a) { selectIfValid(a, 15); }},
+    {KEY_F7, toggleLiveOutput},
     {KEY_LEFT, [](Lumagrid& a) { stepCursor(a.store, a.editor, CursorStep::Left); }},
     {KEY_UP, [](Lumagrid& a) { stepCursor(a.store, a.editor, CursorStep::Up); }},
     {KEY_RIGHT, [](Lumagrid& a) { stepCursor(a.store, a.editor, CursorStep::Right); }},
@@ -177,6 +179,7 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     // Added entries go last, so every entry above keeps its row.
     SEPARATOR(46),
     KEY("Save GIF Animation (1 pixel per dot) '.'", 122, '.'),
+    SPECIAL("Live Output On/Off 'F7'", 123, KEY_F7),
 };
 
 void keyboardHandler(Lumagrid& app, unsigned char key) {

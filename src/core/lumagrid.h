@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/output.h"
+
 namespace lg {
 
 // How a source of another size than the display is brought onto it: not at all (it is
@@ -22,6 +24,7 @@ struct Settings {
     uint32_t stencilcolor = 1;     // index that stencil mode marks as transparent
     FitMode fit = FitMode::None;   // how loads fit sources of another size
     uint32_t delayms = 25;         // time per page of a saved GIF; playback's pace by default
+    OutputSettings output;         // the live output's panel, if one was chosen
 };
 
 struct EditorState {
@@ -235,6 +238,8 @@ struct Lumagrid {
     ProgressService progress;
     DisplayPace pace;
     RecoveryState recovery;
+    OutputService output;       // the panel of settings.output
+    LiveOutput* live = nullptr;  // its sender, once started
 };
 
 }  // namespace lg

@@ -7,8 +7,9 @@ namespace lg {
 
 // The title for elapsed milliseconds t: the help hint during the first 768 ms of every
 // 8192 ms, otherwise the status line of the current page, the active range, the cursor and
-// the colours, counted from 1.
-void formatWindowTitle(const PageStore& store, const EditorState& editor, int32_t t, char (&title)[256]);
+// the colours, counted from 1. While a live output runs, both end in "   live:" and its label.
+void formatWindowTitle(const PageStore& store, const EditorState& editor, int32_t t, char (&title)[256],
+                       const char* live = nullptr);
 
 // Grey level of the pulsing cursor frame at elapsed milliseconds t.
 float cursorGrey(int32_t t);

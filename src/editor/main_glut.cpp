@@ -11,6 +11,7 @@
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/live_output.h"
 #include "commands/open_file.h"
 #include "commands/pace.h"
 #include "commands/recovery.h"
@@ -23,10 +24,12 @@
 #include "pages/page_store.h"
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
+#include "platform/output_ddp.h"
+#include "platform/output_zedmd.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
 
-static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
+static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6 && lg::KEY_F7 == GLUT_KEY_F7);
 static_assert(lg::KEY_LEFT == GLUT_KEY_LEFT && lg::KEY_END == GLUT_KEY_END);
 static_assert(lg::MOUSE_LEFT_BUTTON == GLUT_LEFT_BUTTON && lg::MOUSE_DOWN == GLUT_DOWN);
 
@@ -45,10 +48,11 @@ char shownTitle[256] = {};
 
 void displayPass() {
     const int t = glutGet(GLUT_ELAPSED_TIME);
+    lg::offerLiveOutput(app);
     lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
     lg::drawPreview(app.image, app.editor, t);
     char title[256];
-    lg::formatWindowTitle(app.store, app.editor, t, title);
+    lg::formatWindowTitle(app.store, app.editor, t, title, lg::liveOutputLabel(app));
     if (std::strcmp(title, shownTitle) != 0) {
         glutSetWindowTitle(title);
         std::memcpy(shownTitle, title, sizeof title);
@@ -89,6 +93,7 @@ void onClose() { lg::writeRecoveryNow(app); }
 void onTimer(int) {
     const int64_t now = glutGet(GLUT_ELAPSED_TIME);
     const int32_t wait = lg::paceTick(app, now);
+    lg::reportLiveOutput(app);
     if (lg::recoveryTick(app, now)) {
         std::fprintf(stderr, "lumagrid: cannot write the recovery copy %s\n", app.recovery.path);
     }
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
     std::string console;
     lg::Settings settings = lg::parseCommandLine(restc, options.rest.data(), console);
     settings.fit = options.fit;
+    settings.output = options.output;
     std::fputs(console.c_str(), stdout);
     std::fflush(stdout);
 
@@ -146,6 +152,9 @@ int main(int argc, char** argv) {
     app.video = lg::ffmpegVideoSource();
     app.webp = lg::webpAnimationSource();
     app.apng = lg::ffmpegAnimationSource();
+    if (app.settings.output.kind != lg::OutputKind::None) {
+        app.output = app.settings.output.kind == lg::OutputKind::Zedmd ? lg::zedmdOutput() : lg::ddpOutput();
+    }
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);
@@ -186,6 +195,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
                      lg::PATH_BUFFER - 1);
     }
+
+    // The panel shows what the window shows from the first pass on.
+    lg::startLiveOutput(app);
 
     glutMainLoop();
     return 0;

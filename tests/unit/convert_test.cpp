@@ -32,7 +32,7 @@ Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = null
     FILE* out = open_memstream(&outText, &outSize);
     FILE* err = open_memstream(&errText, &errSize);
     Result r;
-    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}}, out, err);
+    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}, {}, {}}, out, err);
     std::fclose(out);
     std::fclose(err);
     r.out.assign(outText, outSize);
