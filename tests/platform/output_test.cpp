@@ -1,11 +1,7 @@
 // The panel adapters against devices played in the test: a ZeDMD on a pseudo-terminal and a
 // DDP matrix listening on 127.0.0.1. The ZeDMD's frames are rebuilt from the bytes it got and
 // compared with the tinted page; the DDP packets are taken apart field by field.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +21,7 @@
 #include "platform/output_zedmd.h"
 #include "scratch_dir.h"
 #include "test_app.h"
+#include "udp_listener.h"
 
 namespace {
 
@@ -160,41 +157,7 @@ TEST(ZedmdOutput, PortsAreFoundByTheirBridgesUsbIds) {
     EXPECT_EQ(lg::findZedmdPorts((sys.path / "missing").string()), std::vector<std::string>{});
 }
 
-// A UDP socket on 127.0.0.1 playing the LED matrix.
-struct Listener {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    uint16_t port = 0;
-    Listener() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t size = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-        port = ntohs(a.sin_port);
-        int buffer = 4 << 20;  // a whole page's packets arrive in a burst
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    }
-    ~Listener() { close(fd); }
-    // The next packet, waiting at most timeoutms; empty when none came.
-    Bytes next(int timeoutms) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, timeoutms) <= 0) return {};
-        Bytes packet(2048);
-        const ssize_t n = recv(fd, packet.data(), packet.size(), 0);
-        packet.resize(n > 0 ? size_t(n) : 0);
-        return packet;
-    }
-    // The packets of one page: until one with PUSH.
-    std::vector<Bytes> page(int timeoutms) {
-        std::vector<Bytes> packets;
-        for (Bytes p = next(timeoutms); !p.empty(); p = next(timeoutms)) {
-            packets.push_back(p);
-            if (p[0] & lg::DDP_PUSH) break;
-        }
-        return packets;
-    }
-};
+using Listener = lgtest::UdpListener;
 
 lg::OutputSettings ddpAt(uint16_t port) {
     lg::OutputSettings s;
@@ -221,7 +184,7 @@ TEST(DdpOutput, APageIsWholeDotPacketsWithEveryHeaderField) {
         const Bytes rgb = tintedPage(t, ddp.panel, 3);
         ASSERT_TRUE(ddp.service.send(ddp.handle, rgb.data(), ddp.why)) << ddp.why;
 
-        const std::vector<Bytes> packets = matrix.page(2000);
+        const std::vector<Bytes> packets = matrix.packets(2000);
         ASSERT_EQ(packets.size(), c.packets);
         Bytes whole;
         sequence = 0;
@@ -252,11 +215,11 @@ TEST(DdpOutput, AStillPageIsSentAgainAndARefusingHostIsReported) {
     t->output = lg::ddpOutput();
     ASSERT_TRUE(lg::startLiveOutput(t.app));
     lg::offerLiveOutput(t.app);
-    const std::vector<Bytes> first = matrix.page(2000);
+    const std::vector<Bytes> first = matrix.packets(2000);
     ASSERT_EQ(first.size(), 9u);
     // Nothing changes: the same page again within 2 s, WLED's 2.5 s of real-time mode.
     const auto sent = std::chrono::steady_clock::now();
-    const std::vector<Bytes> again = matrix.page(2000);
+    const std::vector<Bytes> again = matrix.packets(2000);
     ASSERT_EQ(again.size(), 9u) << "no page again";
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(Bytes(again[i].begin() + 2, again[i].end()), Bytes(first[i].begin() + 2, first[i].end()));
