@@ -33,6 +33,7 @@ struct FakeZedmdConfig {
     int packetsize = 64;
     bool silent = false;     // reads everything, answers nothing
     int refusepacket = 0;    // the packet after the handshake (counted from 1) answered "ZeDMDF"
+    bool keepframes = true;  // a copy of every frame rendered; false: the last one alone
 };
 
 class FakeZedmd {
@@ -65,7 +66,7 @@ public:
     // Waits, at most timeoutms, until `count` frames were rendered.
     bool waitForFrames(size_t count, int timeoutms) {
         std::unique_lock<std::mutex> hold(lock_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(timeoutms), [&] { return frames_.size() >= count; });
+        return changed_.wait_for(hold, std::chrono::milliseconds(timeoutms), [&] { return rendered_ >= count; });
     }
     bool waitForKeepAlives(int count, int timeoutms) {
         std::unique_lock<std::mutex> hold(lock_);
@@ -75,6 +76,7 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return frames_;
     }
+    size_t frameCount() { return locked(rendered_); }
     int handshakes() { return locked(handshakes_); }
     int keepAlives() { return locked(keepalives_); }
     int brightness() { return locked(brightness_); }
@@ -237,7 +239,9 @@ private:
             case 0x05: zones(); return false;
             case 0x06: {
                 std::lock_guard<std::mutex> hold(lock_);
-                frames_.push_back(frame_);
+                if (c_.keepframes || frames_.empty()) frames_.push_back(frame_);
+                else frames_.back() = frame_;
+                ++rendered_;
                 changed_.notify_all();
                 return true;
             }
@@ -314,7 +318,7 @@ private:
     std::condition_variable changed_;
     std::vector<std::vector<uint16_t>> frames_;
     int handshakes_ = 0, keepalives_ = 0, brightness_ = -1, refusals_ = 0;
-    size_t bytes_ = 0;
+    size_t bytes_ = 0, rendered_ = 0;
     std::vector<std::string> faults_;
 };
 
