@@ -71,7 +71,7 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      Opt::Output},
     {"--loop", "N", "play the pages N times, 0 for ever (default 1)", Opt::Loop},
     {"--panel-fit", "MODE",
-     "scale | center: a panel of another size than the display gets the dots\n"
+     "scale | center: a ZeDMD of another size than the display gets the dots\n"
      "grown to whole LEDs and centred, or one LED per dot centred (default scale)",
      Opt::PanelFit},
     {"--panel-brightness", "N", "the ZeDMD's own brightness, 1 to 15 (default: as the panel is set)",

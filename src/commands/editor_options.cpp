@@ -26,7 +26,7 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "or ddp:HOST[:PORT] (WLED and other DDP matrices, port 4048 unless given)",
      Opt::Output},
     {"--panel-fit", "MODE",
-     "a panel of another size than the display: scale (dots grown to whole\n"
+     "a ZeDMD of another size than the display: scale (dots grown to whole\n"
      "LEDs and centred, the default) or center (one LED per dot, centred)",
      Opt::PanelFit},
     {"--panel-brightness", "N", "the ZeDMD's own brightness, 1 to 15 (default: as the panel is set)",
@@ -126,6 +126,9 @@ bool checkOutputOptions(const OutputSettings& output, bool panelfit, std::string
     }
     if (output.kind == OutputKind::Ddp && output.brightness >= 0) {
         return problem = "--panel-brightness needs a zedmd output (DDP has no brightness)", false;
+    }
+    if (output.kind == OutputKind::Ddp && panelfit) {
+        return problem = "--panel-fit needs a zedmd output (a DDP matrix gets the display's size)", false;
     }
     return true;
 }

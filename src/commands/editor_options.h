@@ -45,7 +45,8 @@ constexpr int32_t PANEL_BRIGHTNESS_MAX = 15;  // the ZeDMD's own scale, 1..15
 //   --output: zedmd (the port found by itself), zedmd:PORT, ddp:HOST, ddp:HOST:PORT,
 //             ddp:[IPV6]:PORT
 bool applyOutputOption(const std::string& option, const char* value, OutputSettings& output, std::string& problem);
-// After every option: the panel options need an output that has them. False with problem.
+// After every option: the panel options need an output that has them (a ZeDMD; a DDP matrix
+// is taken to have the display's size and has no brightness). False with problem.
 bool checkOutputOptions(const OutputSettings& output, bool panelfit, std::string& problem);
 
 }  // namespace lg

@@ -206,6 +206,7 @@ TEST(OutputOptions, DevicesAndPanelOptionsAreReadOrRefused) {
         {{"--output", "wled:host"}, K::None, "", 0, "bad value for --output"},
         {{"--panel-fit", "center"}, K::None, "", 0, "--panel-fit and --panel-brightness need --output"},
         {{"--output", "ddp:h", "--panel-brightness", "4"}, K::Ddp, "", 0, "--panel-brightness needs a zedmd output"},
+        {{"--output", "ddp:h", "--panel-fit", "center"}, K::Ddp, "", 0, "--panel-fit needs a zedmd output"},
         {{"--output", "zedmd", "--panel-brightness", "16"}, K::Zedmd, "", 0, "bad value for --panel-brightness: \"16\" (1 to 15)"},
         {{"--output", "zedmd", "--panel-fit", "fill"}, K::Zedmd, "", 0, "bad value for --panel-fit: \"fill\" (scale or center)"},
     };
