@@ -4,8 +4,8 @@
 # after zones and compression. Then the editor under Xvfb (Mesa's software OpenGL) playing the
 # four frames of tests/data/gif/anim128x32.gif, three times: without an output, with
 # --output ddp to a UDP sink (socat) and with --output zedmd to a ZeDMD on a pseudo-terminal;
-# for each, its CPU share left alone and during playback and the pace of its pages
-# (bench/editor_pace_driver).
+# for each, its CPU share left alone, during playback and while a disc is dragged, and the
+# pace of its pages (bench/editor_pace_driver).
 # Usage: bench/panel_output.sh [BUILD_DIR] [SECONDS]   (defaults: build, 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,10 +67,11 @@ run() {  # label, then the editor's extra options
     local pid=$!
     "$build/bench/editor_pace_driver" "$pid" "$seconds" >"$work/figures"
     kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-    printf "%-14s idle %5s%%  playback %5s%% CPU, a page every %s ms\n" "$label" \
+    printf "%-14s idle %5s%%  playback %5s%% CPU, a page every %s ms;  disc drag %5s%% CPU\n" "$label" \
         "$(awk '$1 == "idle_cpu_percent" { print $2 }' "$work/figures")" \
         "$(awk '$1 == "playback_cpu_percent" { print $2 }' "$work/figures")" \
-        "$(awk '$1 == "playback_mean_ms" { print $2 }' "$work/figures")"
+        "$(awk '$1 == "playback_mean_ms" { print $2 }' "$work/figures")" \
+        "$(awk '$1 == "drag_cpu_percent" { print $2 }' "$work/figures")"
 }
 
 echo "== the editor playing 4 pages, $seconds s each ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -38,10 +38,8 @@ struct LiveOutput {
 
     // The main thread's own.
     bool running = false;  // started, and neither stopped nor failed since
-    bool offered = false;  // a page was handed over, with the key below
-    uint64_t offeredchanges = 0;
-    int32_t offeredpage = 0;
-    int32_t offeredscheme = 0;
+    bool offered = false;  // a page was handed over, shown as the key below says
+    PreviewKey offeredkey;
 };
 
 namespace {
@@ -162,23 +160,30 @@ const char* liveOutputLabel(const Lumagrid& app) {
 void offerLiveOutput(Lumagrid& app) {
     LiveOutput* live = app.live;
     if (!live || !live->running) return;
+    // What the window shows: the preview's picture of the page (a shape being dragged and a
+    // floating selection drawn on it) once a pass has built it for this page, else the page.
     const PageStore& s = app.store;
-    const int32_t scheme = app.editor.colorscheme;
-    if (live->offered && live->offeredchanges == s.changes && live->offeredpage == s.currentpage &&
-        live->offeredscheme == scheme) {
-        return;
+    const TexelImage& image = app.image;
+    const uint8_t* dots = currentDots(app.store);
+    PreviewKey key;
+    if (image.keyvalid && image.key.changes == s.changes && image.key.currentpage == s.currentpage) {
+        key = image.key;
+        if (key.shape || key.floating) dots = image.shown;
+    } else {
+        key.changes = s.changes;
+        key.currentpage = s.currentpage;
     }
+    key.colorscheme = app.editor.colorscheme;
+    if (live->offered && live->offeredkey == key) return;
     {
         std::lock_guard<std::mutex> hold(live->lock);
-        std::memcpy(live->mailbox.data(), currentDots(app.store), live->mailbox.size());
-        live->mailboxscheme = scheme;
+        std::memcpy(live->mailbox.data(), dots, live->mailbox.size());
+        live->mailboxscheme = key.colorscheme;
         live->pending = true;
     }
     live->wake.notify_all();
     live->offered = true;
-    live->offeredchanges = s.changes;
-    live->offeredpage = s.currentpage;
-    live->offeredscheme = scheme;
+    live->offeredkey = key;
 }
 
 bool reportLiveOutput(Lumagrid& app) {

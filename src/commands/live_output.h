@@ -22,9 +22,11 @@ void toggleLiveOutput(Lumagrid& app);
 // The output's label ("zedmd", "ddp") while it runs, null otherwise.
 const char* liveOutputLabel(const Lumagrid& app);
 
-// Every display pass: hands the current page (its dots and colour scheme) over when what the
-// window shows of it changed since the last; the newest page replaces one the sender has not
-// taken yet. Allocates nothing and never waits for the device.
+// Every display pass, after the preview is built: hands what the window shows over (the
+// current page with a shape being dragged or a floating selection on it, and the colour
+// scheme) when it changed since the last; the newest page replaces one the sender has not
+// taken yet. The onion skin and the stencil checkerboard stay in the window. Allocates
+// nothing and never waits for the device.
 void offerLiveOutput(Lumagrid& app);
 
 // The main thread, from time to time: when the sender failed (the device is missing, went

@@ -1,6 +1,6 @@
 // The editor with a DDP matrix played on 127.0.0.1: the panel gets the page the window
-// shows, then each page during playback; F7 stops the packets and starts them again, and the
-// title says when the output runs.
+// shows, then each page during playback; F7 and its menu entry stop the packets and start
+// them again, and the title says when the output runs.
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -77,14 +77,15 @@ TEST(LiveOutput, ThePanelShowsTheWindowsPagesAndF7StopsAndStartsIt) {
     EXPECT_EQ(played.size(), 3u) << "pages of the active range the matrix got during playback";
     s.key('m');
 
-    // F7: the title loses its mark and the packets stop, beyond the still page's resend.
-    s.editor.key(XK_F7);
+    // The menu's last entry, "Live Output On/Off 'F7'": the title loses its mark and the
+    // packets stop, beyond the still page's resend.
+    ASSERT_TRUE(s.chooseMenuEntry(lg::MENU_ENTRY_COUNT, 0));
     ASSERT_TRUE(s.editor.waitForTitleMatching([](const std::string& t) { return !has(t, "live:"); }, "no live:"));
     while (!matrix.next(500).empty()) {
     }
     EXPECT_TRUE(matrix.next(2500).empty()) << "a packet after F7";
 
-    // F7 again: the page shown now (where playback stopped) goes out.
+    // F7: on again, and the page shown now (where playback stopped) goes out.
     s.editor.key(XK_F7);
     ASSERT_TRUE(s.editor.waitForTitleMatching([](const std::string& t) { return has(t, "   live:ddp"); }, "live:ddp"));
     EXPECT_EQ(pages.count(matrix.page(5000)), 1u);

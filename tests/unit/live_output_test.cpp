@@ -12,6 +12,7 @@
 #include "commands/key_map.h"
 #include "commands/live_output.h"
 #include "display/panel_image.h"
+#include "display/preview.h"
 #include "display/title.h"
 #include "fake_panel.h"
 #include "file_test_support.h"
@@ -97,6 +98,38 @@ TEST(LiveOutput, WhatTheWindowShowsGoesToThePanelAndAStillPageKeepsItAwake) {
     EXPECT_TRUE(l.dialogs.errors.empty());
 }
 
+TEST(LiveOutput, AFloatingSelectionGoesWhereTheWindowShowsIt) {
+    Live l;
+    l.choose();
+    ASSERT_TRUE(lg::startLiveOutput(l.app));
+    l.paint(1, 1, 3);
+    l.paint(2, 1, 2);
+    // Marked, copied, pasted where it was and moved a dot right: it floats over the page.
+    lg::keyboardHandler(l.app, 'S');
+    lg::mouseHandler(l.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * 1 + 2, 4 * 1 + 2);
+    lg::motionHandler(l.app, 4 * 2 + 2, 4 * 1 + 2);
+    lg::mouseHandler(l.app, lg::MOUSE_LEFT_BUTTON, 1, 4 * 2 + 2, 4 * 1 + 2);
+    lg::keyboardHandler(l.app, lg::KEY_CTRL_C);
+    lg::keyboardHandler(l.app, lg::KEY_CTRL_V);
+    lg::specialKeyHandler(l.app, lg::KEY_RIGHT);
+    ASSERT_TRUE(l.app.drawing.floating.active);
+
+    // As a display pass does: the preview first, then the hand-over.
+    lg::buildPreview(l.app.image, l.app.palette, l.app.editor, l.app.store, l.app.drawing);
+    lg::offerLiveOutput(l.app);
+    ASSERT_TRUE(l.panel.waitFor([](FakePanel& p) { return p.pageCount() == 1; }));
+    const std::vector<uint32_t> tint(l.app.palette.schemes[0], l.app.palette.schemes[0] + 4);
+    const Bytes got = l.panel.pages()[0];
+    auto led = [&](int x, int y) {
+        const uint8_t* p = &got[size_t(y * 8 + x) * 3];
+        return uint32_t(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    EXPECT_EQ(led(1, 1), tint[3]) << "the page under it";
+    EXPECT_EQ(led(2, 1), tint[3]) << "the floating dots over it";
+    EXPECT_EQ(led(3, 1), tint[2]);
+    EXPECT_TRUE(lg::endLiveOutput(l.app, 1000));
+}
+
 TEST(LiveOutput, NewestPageWinsWhileTheDeviceIsBusy) {
     Live l;
     l.choose();
@@ -153,7 +186,7 @@ TEST(LiveOutput, F7AndItsMenuEntryStopAndStartItAndTheTitleSaysSo) {
     Live l;
     // Without an output: a box says how to choose one.
     lg::specialKeyHandler(l.app, lg::KEY_F7);
-    lg::menuHandler(l.app, 123);
+    lg::menuHandler(l.app, 138);
     ASSERT_EQ(l.dialogs.errors.size(), 2u);
     EXPECT_EQ(l.dialogs.errors[1].second, lg::NO_OUTPUT_TEXT);
     EXPECT_STREQ(lg::MENU_ENTRIES[lg::MENU_ENTRY_COUNT - 1].label, "Live Output On/Off 'F7'");
@@ -161,19 +194,19 @@ TEST(LiveOutput, F7AndItsMenuEntryStopAndStartItAndTheTitleSaysSo) {
     l.choose();
     lg::specialKeyHandler(l.app, lg::KEY_F7);
     char title[256];
-    lg::formatWindowTitle(l.app.store, l.app.editor, 1000, title, lg::liveOutputLabel(l.app));
+    lg::formatWindowTitle(l.app.store, l.app.editor, l.app.drawing, 1000, title, lg::liveOutputLabel(l.app));
     EXPECT_NE(std::string(title).find(")   live:fake"), std::string::npos) << title;
-    lg::formatWindowTitle(l.app.store, l.app.editor, 0, title, lg::liveOutputLabel(l.app));
+    lg::formatWindowTitle(l.app.store, l.app.editor, l.app.drawing, 0, title, lg::liveOutputLabel(l.app));
     EXPECT_STREQ(title, "=Lumagrid=   (right mouse button for help/menu)   live:fake");
     lg::offerLiveOutput(l.app);
     ASSERT_TRUE(l.panel.waitFor([](FakePanel& p) { return p.pageCount() == 1; }));
 
-    lg::menuHandler(l.app, 123);  // off: the device is closed, nothing more is handed over
+    lg::menuHandler(l.app, 138);  // off: the device is closed, nothing more is handed over
     EXPECT_EQ(lg::liveOutputLabel(l.app), nullptr);
     ASSERT_TRUE(l.panel.waitFor([](FakePanel& p) { return p.closes() == 1; }));
     l.paint(2, 2, 1);
     lg::offerLiveOutput(l.app);
-    lg::formatWindowTitle(l.app.store, l.app.editor, 1000, title, lg::liveOutputLabel(l.app));
+    lg::formatWindowTitle(l.app.store, l.app.editor, l.app.drawing, 1000, title, lg::liveOutputLabel(l.app));
     EXPECT_EQ(std::string(title).find("live:"), std::string::npos);
 
     lg::specialKeyHandler(l.app, lg::KEY_F7);  // on again: the page shown now goes out
