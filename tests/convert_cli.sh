@@ -36,6 +36,48 @@ printf '00112233\n12031010\n\n33333333\n00000000\n' >"$work/two.txt"
 check "two pages give two numbered PNG previews" '[[ -s "$work/p000000.png" && -s "$work/p000001.png" && ! -e "$work/p.png" ]]'
 check "PNG preview is 32 x 8" '[[ $(head -c 24 "$work/p000000.png" | tail -c 8 | od -An -tx1 | tr -d " \n") == 0000002000000008 ]]'
 
+# --play: the pages on a DDP matrix played by socat on 127.0.0.1, one packet of 3 x 2 dots
+# (28 bytes with the header) a page; a port where nothing listens refuses the packets.
+printf '012\n210\n\n000\n111\n\n333\n321\n' >"$work/three.txt"
+for _ in 1 2 3 4 5; do
+    port=$((40000 + RANDOM % 20000))
+    socat -u "UDP4-RECV:$port,bind=127.0.0.1" "CREATE:$work/ddp.bin" 2>/dev/null &
+    listener=$!
+    sleep 0.2
+    kill -0 $listener 2>/dev/null && break
+done
+"$convert" --size 3x2 --play --output "ddp:127.0.0.1:$port" --delay 100 "$work/three.txt" >"$work/out" 2>"$work/err"
+rc=$?
+sleep 0.2
+kill $listener 2>/dev/null
+wait $listener 2>/dev/null
+check "--play to a DDP matrix exits 0 and prints nothing" '[[ $rc -eq 0 && ! -s "$work/out" && ! -s "$work/err" ]]'
+check "every page arrived as one packet with PUSH" \
+    '[[ $(stat -c %s "$work/ddp.bin") -eq 84 && $(head -c 10 "$work/ddp.bin" | od -An -tx1 | tr -d " \n") == 41010b01000000000012 ]]'
+# A play for ever, each page a minute long, stops at Ctrl+C.
+socat -u "UDP4-RECV:$port,bind=127.0.0.1" OPEN:/dev/null 2>/dev/null &
+listener=$!
+sleep 0.2
+"$convert" --size 3x2 --play --output "ddp:127.0.0.1:$port" --loop 0 --delay 60000 "$work/three.txt" \
+    >/dev/null 2>"$work/err" &
+player=$!
+sleep 0.5
+kill -INT $player
+wait $player
+rc=$?
+kill $listener 2>/dev/null
+wait $listener 2>/dev/null
+check "--play --loop 0 stops at SIGINT with 130 and one line" \
+    '[[ $rc -eq 130 && $(cat "$work/err") == "lumagrid-convert: stopped by SIGINT; no file was written" ]]'
+"$convert" --size 3x2 --play --output ddp:127.0.0.1:9 --delay 40 "$work/three.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "--play to a port where nothing listens exits 1 with the reason" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "Live Output: 127.0.0.1:9 refused the DDP packets (nothing listens on that port)" ]]'
+"$convert" --size 3x2 --play --output zedmd:/nonexistent/ttyUSB0 "$work/three.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "--play to a missing ZeDMD port exits 1 with the reason" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "Live Output: cannot open /nonexistent/ttyUSB0: No such file or directory" ]]'
+
 # The range as one looping GIF, read by another decoder: one pixel per dot, or the preview
 # whose frames are the PNG previews of the pages.
 "$convert" --size 8x2 "$work/two.txt" "$work/anim.gif" >"$work/out" 2>"$work/err"

@@ -5,6 +5,8 @@
 #include "commands/convert.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/animation_webp.h"
+#include "platform/output_ddp.h"
+#include "platform/output_zedmd.h"
 #include "platform/video_ffmpeg.h"
 
 namespace {
@@ -29,7 +31,7 @@ void catchStopSignals() {
 int main(int argc, char** argv) {
     catchStopSignals();
     lg::ConvertSources sources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource(), lg::webpAnimationSource(),
-                               lg::ffmpegAnimationSource()};
+                               lg::ffmpegAnimationSource(), lg::zedmdOutput(), lg::ddpOutput()};
     sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

@@ -4,9 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/dialog_paths.h"
@@ -14,6 +17,7 @@
 #include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/live_output.h"
 #include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
@@ -26,8 +30,8 @@ namespace {
 constexpr const char* PROGRAM = "lumagrid-convert";
 
 enum class Opt {
-    Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last, Quiet, Progress,
-    Help, Version
+    Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last,
+    Play, Output, Loop, PanelFit, PanelBrightness, Quiet, Progress, Help, Version
 };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
@@ -56,10 +60,29 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--stencil-mode", nullptr,
      "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
      Opt::StencilMode},
-    {"--scheme", "D,C", "drawing scheme and colour scheme of png and gif-preview (default 1,0)", Opt::Scheme},
-    {"--delay", "MS", "time per page of gif and gif-preview, 1 to 655350 ms (default 25)", Opt::Delay},
-    {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
-    {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
+    {"--scheme", "D,C",
+     "drawing scheme and colour scheme of png and gif-preview, the colour scheme\n"
+     "also of --play's panel (default 1,0)",
+     Opt::Scheme},
+    {"--delay", "MS", "time per page of gif, gif-preview and --play, 1 to 655350 ms (default 25)", Opt::Delay},
+    {"--first", "N", "export or play pages from N on, counted from 1 (default: the first)", Opt::First},
+    {"--last", "M", "export or play pages up to M, counted from 1 (default: the last)", Opt::Last},
+    {"--play", nullptr,
+     "show the pages on the panel of --output, --delay each, instead of saving\n"
+     "them (give INPUT alone)",
+     Opt::Play},
+    {"--output", "DEVICE",
+     "the panel --play shows the pages on: zedmd (a ZeDMD on USB, its port\n"
+     "found), zedmd:PORT (zedmd:/dev/ttyUSB0) or ddp:HOST[:PORT] (WLED and other DDP\n"
+     "matrices, port 4048 unless given)",
+     Opt::Output},
+    {"--loop", "N", "play the pages N times, 0 for ever (default 1)", Opt::Loop},
+    {"--panel-fit", "MODE",
+     "scale | center: a ZeDMD of another size than the display gets the dots\n"
+     "grown to whole LEDs and centred, or one LED per dot centred (default scale)",
+     Opt::PanelFit},
+    {"--panel-brightness", "N", "the ZeDMD's own brightness, 1 to 15 (default: as the panel is set)",
+     Opt::PanelBrightness},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
     {"--progress", nullptr,
      "print progress also when standard error is no terminal, one line per update\n"
@@ -83,9 +106,12 @@ constexpr const char* USAGE_TAIL =
     "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
     "are fitted as --fit says (pictures turned upright first).\n"
     "Existing files of the names written are replaced without asking, as cp does.\n"
+    "With --play, INPUT's pages are shown on a LED panel instead: each --delay long, the\n"
+    "range --loop times, as the window shows them in the colour scheme of --scheme.\n"
     "SIGINT (Ctrl+C) or SIGTERM stops the run: no file is created or replaced.\n"
-    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error,\n"
-    "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
+    "Exit status: 0 every file written (or every page played), 1 an input or output\n"
+    "failure (a panel that is missing, goes away, refuses or stops answering too), 2 a\n"
+    "usage error, 130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
 enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
@@ -117,6 +143,9 @@ struct Options {
     int32_t colorscheme = 0;
     int64_t first = 0;  // counted from 1; 0: not given
     int64_t last = 0;
+    bool play = false;
+    int64_t loop = 1;  // 0: for ever
+    bool panelfit = false;
     bool quiet = false;
     bool progress = false;
     bool help = false;
@@ -127,7 +156,8 @@ struct Options {
 
 void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
-    printOptions(to, OPTIONS, 16);
+    std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] INPUT\n", PROGRAM);
+    printOptions(to, OPTIONS, 20);
     std::fputs(USAGE_TAIL, to);
 }
 
@@ -192,6 +222,14 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             if (!parseCount(value, a) || a < 1) return problem = bad + " (pages count from 1)", false;
             (spec.id == Opt::First ? o.first : o.last) = a;
             return true;
+        case Opt::Play: o.play = true; return true;
+        case Opt::Loop:
+            if (!parseCount(value, a)) return problem = bad + " (a count, 0 for ever)", false;
+            o.loop = a;
+            return true;
+        case Opt::PanelFit: o.panelfit = true; [[fallthrough]];
+        case Opt::Output:
+        case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.settings.output, problem);
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
         case Opt::Progress: o.progress = true; return true;
@@ -207,10 +245,18 @@ bool parseArguments(int argc, const char* const* argv, Options& o, std::string& 
                       [&](const OptionSpec<Opt>& spec, const char* value) { return applyOption(o, spec, value, problem); }))
         return false;
     if (o.help || o.version) return true;
+    if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
+    if (!checkOutputOptions(o.settings.output, o.panelfit, problem)) return false;
+    const bool output = o.settings.output.kind != OutputKind::None;
+    if (o.play != output) return problem = o.play ? "--play needs --output" : "--output goes with --play", false;
+    if (o.play) {
+        if (positional.size() != 1) return problem = "with --play, give INPUT alone", false;
+        o.input = argv[positional[0]];
+        return true;
+    }
     if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
     o.input = argv[positional[0]];
     o.output = argv[positional[1]];
-    if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
             if (endsWithNoCase(o.output, w.text)) o.format = w.value;
@@ -351,6 +397,60 @@ ExportKind exportKindOf(Format f) {
     }
 }
 
+// How long --play waits for the panel to open: a ZeDMD is looked for on every bridge's port,
+// each taking up to two seconds when it stays silent.
+constexpr int32_t PANEL_OPEN_MS = 60000;
+
+// Shows the active range on the panel, --delay a page, --loop times; the dialogs print the
+// panel's failure. SIGINT or SIGTERM ends it between pages (and while the panel opens).
+int play(Lumagrid& app, const Options& o, const ConvertSources& sources, FILE* err) {
+    app.output = app.settings.output.kind == OutputKind::Zedmd ? sources.zedmd : sources.ddp;
+    using Clock = std::chrono::steady_clock;
+    // Waits in short slices, so that a signal is answered within a tenth of a second even
+    // when a page lasts minutes.
+    constexpr auto SLICE = std::chrono::milliseconds(100);
+    auto interrupted = [&] {
+        if (!stopAsked(sources.stop)) return false;
+        endLiveOutput(app, 0);
+        return true;
+    };
+    bool ready = false;
+    bool said = false;  // the sender failed and its box said why
+    if (startLiveOutput(app)) {
+        for (int32_t waited = 0; !ready && !said && waited < PANEL_OPEN_MS; waited += 100) {
+            if (interrupted()) return stopped(err, *sources.stop);
+            ready = waitLiveOutputReady(app, 100);
+            if (!ready) said = reportLiveOutput(app);
+        }
+    }
+    if (!ready) {
+        if (!endLiveOutput(app, 0) || said) return 1;
+        app.dialogs.showError(app.dialogs.user, "the panel did not open in time", LIVE_OUTPUT_TITLE);
+        return 1;
+    }
+    const auto delay = std::chrono::milliseconds(app.settings.delayms);
+    auto due = Clock::now();
+    for (int64_t round = 0; o.loop == 0 || round < o.loop; ++round) {
+        for (int32_t page = app.store.firstactive; page <= app.store.lastactive; ++page) {
+            app.store.currentpage = page;
+            offerLiveOutput(app);
+            due += delay;
+            const auto now = Clock::now();
+            if (due < now) due = now;  // a stall (a slow machine) does not make the pages after it rush
+            for (auto t = Clock::now(); t < due; t = Clock::now()) {
+                if (interrupted()) return stopped(err, *sources.stop);
+                std::this_thread::sleep_until(std::min(due, t + SLICE));
+            }
+            if (interrupted()) return stopped(err, *sources.stop);
+            if (reportLiveOutput(app)) {
+                endLiveOutput(app, 0);
+                return 1;
+            }
+        }
+    }
+    return endLiveOutput(app, 2000) ? 0 : 1;
+}
+
 int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
     struct stat info;
     if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
@@ -398,6 +498,10 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     if (status == 0) {
         app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
         app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
+    }
+    if (status == 0 && o.play) {
+        status = play(app, o, sources, err);
+    } else if (status == 0) {
         std::vector<ExportFile> files;
         const ExportResult exported = exportActiveRange(app, exportKindOf(o.format), &files);
         if (exported == ExportResult::Stopped) {

@@ -8,7 +8,7 @@ namespace lg {
 
 // Special-key codes and mouse values, numerically those of the window toolkit.
 enum SpecialKey : int {
-    KEY_F1 = 1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6,
+    KEY_F1 = 1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7,
     KEY_LEFT = 100, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_HOME, KEY_END,
     KEY_DELETE = 111, KEY_SHIFT_L, KEY_SHIFT_R,
 };
@@ -61,7 +61,7 @@ struct MenuEntry {
     MenuAction action;
     int code;  // character key or special key
 };
-constexpr int MENU_ENTRY_COUNT = 79;
+constexpr int MENU_ENTRY_COUNT = 80;
 extern const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT];
 
 }  // namespace lg

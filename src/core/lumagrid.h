@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/drawing.h"
+#include "core/output.h"
 
 namespace lg {
 
@@ -29,6 +30,7 @@ struct Settings {
     FitMode fit = FitMode::None;   // how loads fit sources of another size
     Timing timing = Timing::Frames;  // how animation loads turn frames into pages
     uint32_t delayms = 25;         // time per page of a saved GIF; playback's pace by default
+    OutputSettings output;         // the live output's panel, if one was chosen
 };
 
 struct EditorState {
@@ -297,6 +299,8 @@ struct Lumagrid {
     WorkState work;
     DisplayPace pace;
     RecoveryState recovery;
+    OutputService output;       // the panel of settings.output
+    LiveOutput* live = nullptr;  // its sender, once started
 };
 
 }  // namespace lg

@@ -11,6 +11,7 @@
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/live_output.h"
 #include "commands/open_file.h"
 #include "commands/pace.h"
 #include "commands/recovery.h"
@@ -23,10 +24,12 @@
 #include "pages/page_store.h"
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
+#include "platform/output_ddp.h"
+#include "platform/output_zedmd.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
 
-static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
+static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6 && lg::KEY_F7 == GLUT_KEY_F7);
 static_assert(lg::KEY_LEFT == GLUT_KEY_LEFT && lg::KEY_END == GLUT_KEY_END);
 static_assert(lg::KEY_DELETE == GLUT_KEY_DELETE && lg::KEY_SHIFT_L == GLUT_KEY_SHIFT_L &&
               lg::KEY_SHIFT_R == GLUT_KEY_SHIFT_R);
@@ -94,6 +97,7 @@ void displayPass() {
     // both redraw the whole preview.
     static bool barShown = false;
     const bool working = showingWork(t);
+    lg::offerLiveOutput(app);
     lg::drawPreview(app.image, app.editor, lg::outlinedRect(app.drawing, app.editor, app.store), t,
                     changed || working || barShown);
     barShown = working;
@@ -102,7 +106,7 @@ void displayPass() {
         lg::drawWorkBar(app.image, app.work.progress, t);
         lg::formatWork(app.work.progress, title, sizeof title);
     } else {
-        lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title);
+        lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title, lg::liveOutputLabel(app));
     }
     if (std::strcmp(title, shownTitle) != 0) {
         glutSetWindowTitle(title);
@@ -155,6 +159,7 @@ void onTimer(int) {
     if (workView.closing) return;  // the window is gone
     const int64_t now = glutGet(GLUT_ELAPSED_TIME);
     const int32_t wait = lg::paceTick(app, now);
+    lg::reportLiveOutput(app);
     if (lg::recoveryTick(app, now)) {
         std::fprintf(stderr, "lumagrid: cannot write the recovery copy %s\n", app.recovery.path);
     }
@@ -199,6 +204,7 @@ int main(int argc, char** argv) {
     lg::Settings settings = lg::parseCommandLine(restc, options.rest.data(), console);
     settings.fit = options.fit;
     settings.timing = options.timing;
+    settings.output = options.output;
     std::fputs(console.c_str(), stdout);
     std::fflush(stdout);
 
@@ -216,6 +222,9 @@ int main(int argc, char** argv) {
     app.progress.begin = beginWork;
     app.progress.step = stepWork;
     app.progress.end = [](void*, const lg::WorkProgress&) {};
+    if (app.settings.output.kind != lg::OutputKind::None) {
+        app.output = app.settings.output.kind == lg::OutputKind::Zedmd ? lg::zedmdOutput() : lg::ddpOutput();
+    }
 
     // The close button ends the editor through onClose, which lets work under way end first.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
@@ -260,6 +269,9 @@ int main(int argc, char** argv) {
                      lg::PATH_BUFFER - 1);
     }
     if (workView.closing) quitNow();
+
+    // The panel shows what the window shows from the first pass on.
+    lg::startLiveOutput(app);
 
     glutMainLoop();
     return 0;

@@ -232,12 +232,13 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
     EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
-    // The drawing tools' entries follow, in three groups behind separators.
+    // The drawing tools' entries follow, in three groups behind separators, then the live output.
     const char* const tools[] = {
         "--------", "Pen Tool 'P'", "Line Tool 'L'", "Rectangle Tool 'R'", "Box Tool (filled) 'B'",
         "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
         "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
         "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
+        "Live Output On/Off 'F7'",
     };
     ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
     for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "commands/convert.h"
+#include "fake_panel.h"
+#include "display/panel_image.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
 #include "formats/gif.h"
@@ -21,8 +23,9 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder.
-Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr) {
+// Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder, --play
+// on panel (as both outputs).
+Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr, lgtest::FakePanel* panel = nullptr) {
     std::vector<const char*> argv = {"lumagrid-convert"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     lg::Lumagrid holder;
@@ -32,7 +35,9 @@ Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = null
     FILE* out = open_memstream(&outText, &outSize);
     FILE* err = open_memstream(&errText, &errSize);
     Result r;
-    r.status = lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}}, out, err);
+    const lg::OutputService output = panel ? panel->service() : lg::OutputService{};
+    r.status =
+        lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}, output, output}, out, err);
     std::fclose(out);
     std::fclose(err);
     r.out.assign(outText, outSize);
@@ -52,8 +57,8 @@ TEST(Convert, HelpListsEveryOption) {
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
     for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
                                "--fit MODE", "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N",
-                               "--last M", "--quiet",
-                               "--version"})
+                               "--last M", "--play", "--output DEVICE", "--loop N", "--panel-fit MODE",
+                               "--panel-brightness N", "--quiet", "--version"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("replaced without asking"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
@@ -84,6 +89,13 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"a.txt", "b.jpg"}, "cannot tell the format from the ending of b.jpg; use --to"},
         {{"--size", "0x32", "a.txt", "b.pgm"}, "the display needs at least 1 x 1 dots (x and y must be 1 or more)"},
         {{"--colors", "0", "a.txt", "b.pgm"}, "the display needs at least 1 colour (c must be 1 or more)"},
+        {{"--play", "a.txt"}, "--play needs --output"},
+        {{"--output", "ddp:wled", "a.txt", "b.pgm"}, "--output goes with --play"},
+        {{"--play", "--output", "ddp:wled", "a.txt", "b.pgm"}, "with --play, give INPUT alone"},
+        {{"--play", "--output", "ddp:wled", "--panel-brightness", "3", "a.txt"},
+         "--panel-brightness needs a zedmd output (DDP has no brightness)"},
+        {{"--play", "--output", "zedmd:", "a.txt"}, "bad value for --output: \"zedmd:\" (zedmd, zedmd:PORT or ddp:HOST[:PORT])"},
+        {{"--play", "--output", "zedmd", "--loop", "-1", "a.txt"}, "bad value for --loop: \"-1\" (a count, 0 for ever)"},
     };
     for (const Case& c : cases) {
         const Result r = convert(c.args);
@@ -212,6 +224,47 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         EXPECT_TRUE(r.out.empty()) << c.message;
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp"}));
+}
+
+TEST(Convert, PlayShowsTheRangeOnThePanelAtThePagePace) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    // What the panel must show: pages 2 and 3 in the orange tint (scheme 1), twice.
+    lgtest::App model(lgtest::settings(3, 2));
+    std::vector<std::vector<uint8_t>> expected;
+    for (const char* page : {"000111", "333321"}) {
+        for (int i = 0; i < 6; ++i) lg::currentDots(model->store)[i] = uint8_t(page[i] - '0');
+        std::vector<uint8_t> rgb(18);
+        lg::buildPanelImage(model->palette, 1, lg::currentDots(model->store), 3, 2, lg::PanelFit::Scale, {3, 2}, rgb.data());
+        expected.push_back(rgb);
+    }
+    lgtest::FakePanel panel;
+    const Result r = convert({"--size", "3x2", "--play", "--output", "ddp:wled.local", "--first", "2", "--scheme", "3,1",
+                              "--delay", "60", "--loop", "2", dir.file("in.txt")},
+                             nullptr, &panel);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    // The sender takes the newest page: on a busy machine one can be skipped, never reordered.
+    const auto pages = panel.pages();
+    ASSERT_FALSE(pages.empty());
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(pages[i] == expected[0] || pages[i] == expected[1]) << i;
+    EXPECT_EQ(pages.back(), expected[1]) << "the last page is shown before the end";
+    EXPECT_LE(pages.size(), 4u);
+    EXPECT_EQ(panel.lockedCloses(), 1);
+
+    // A panel that cannot be opened, or that goes away, is one line on stderr and status 1.
+    lgtest::FakePanel missing;
+    missing.openFailure = "no ZeDMD answered on /dev/ttyUSB0 within a second";
+    const Result none = convert({"--size", "3x2", "--play", "--output", "zedmd", dir.file("in.txt")}, nullptr, &missing);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "Live Output: no ZeDMD answered on /dev/ttyUSB0 within a second\n");
+    lgtest::FakePanel gone;
+    gone.failAtSend = 2;
+    const Result stopped =
+        convert({"--size", "3x2", "--play", "--output", "zedmd", "--delay", "30", dir.file("in.txt")}, nullptr, &gone);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.err, "Live Output: gone\n");
 }
 
 std::string font(uint8_t w, uint8_t h) {

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "commands/key_map.h"
+#include "commands/live_output.h"
 #include "commands/pace.h"
 #include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
+#include "fake_panel.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
 #include "test_app.h"
@@ -62,18 +64,31 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
 
+    // A live output whose device is busy with the first page: the passes hand pages over.
+    lgtest::FakePanel panel;
+    panel.holdSends = true;
+    t->output = panel.service();
+    ASSERT_TRUE(lg::startLiveOutput(t.app));
+    lg::offerLiveOutput(t.app);
+    ASSERT_TRUE(panel.waitFor([](lgtest::FakePanel& p) { return p.sending() == 1; }));
+
     char title[256];
     EXPECT_EQ(allocationsDuring([&] {
                   for (int pass = 0; pass < 3; ++pass) {
                       t->editor.playback = pass >= 1;
                       lg::paceTick(t.app, 1000 + 40 * pass);
+                      lg::offerLiveOutput(t.app);
                       lgtest::buildTexels(t.app);
-                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title);
+                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title,
+                                            lg::liveOutputLabel(t.app));
                       lg::keyboardHandler(t.app, 'v');
                       lg::keyboardHandler(t.app, 'x');
+                      lg::keyboardHandler(t.app, 'n');
                   }
               }),
               0);
+    panel.release();
+    lg::endLiveOutput(t.app, 1000);
     EXPECT_EQ(allocationsDuring([&] {
                   for (int i = 0; i < 40; ++i) {
                       lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * i, 4);
