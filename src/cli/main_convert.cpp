@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "commands/convert.h"
-#include "platform/picture_pixbuf.h"
-#include "platform/animation_webp.h"
+#include "platform/media_modules.h"
 #include "platform/output_ddp.h"
 #include "platform/output_zedmd.h"
-#include "platform/video_ffmpeg.h"
 
 namespace {
 
@@ -30,8 +28,9 @@ void catchStopSignals() {
 
 int main(int argc, char** argv) {
     catchStopSignals();
-    lg::ConvertSources sources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource(), lg::webpAnimationSource(),
-                               lg::ffmpegAnimationSource(), lg::zedmdOutput(), lg::ddpOutput()};
+    // The media libraries are loaded only by a job that reads a file they decode.
+    const lg::MediaServices media = lg::servicesOnDemand();
+    lg::ConvertSources sources{media.picture, media.video, media.webp, media.apng, lg::zedmdOutput(), lg::ddpOutput()};
     sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

@@ -114,6 +114,10 @@ struct TexelImage {
 
 // Every service below is a plain struct of function pointers whose defaults do nothing
 // (a dialog that cancels, a decoder that reads nothing), so no caller checks for a missing one.
+// A media service (picture decoder, video and animation sources) may live in a library that
+// is loaded when first needed: its unavailable() says why it cannot work at all (that library
+// could not be loaded), and is null when it can, as by default.
+using Unavailable = const char* (*)(void* user);
 
 // Window services the commands need; the editor fills them from GLUT.
 struct WindowService {
@@ -169,6 +173,7 @@ struct PictureDecoder {
     void (*readRow)(void* user, const DecodedPicture* picture, int32_t y, uint32_t* out) =
         [](void*, const DecodedPicture*, int32_t, uint32_t*) {};
     void (*release)(void* user, DecodedPicture* picture) = [](void*, DecodedPicture*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 
@@ -215,6 +220,7 @@ struct VideoFrameSource {
     // The time of the frame last fetched; false when the stream does not say.
     bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 
@@ -239,6 +245,7 @@ struct AnimationSource {
     // The time of the frame last returned by next; false when the file does not say.
     bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 

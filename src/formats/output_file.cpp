@@ -10,7 +10,7 @@
 namespace lg {
 namespace {
 
-constexpr size_t WRITE_BUFFER = 1 << 20;
+constexpr size_t WRITE_BUFFER = size_t(64) << 10;
 
 // A new file gets the mode plain creation would give it; a replaced one keeps its own.
 mode_t modeFor(const std::string& target) {
