@@ -4,10 +4,11 @@
 #include "commands/convert.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/animation_webp.h"
+#include "platform/font_freetype.h"
 #include "platform/video_ffmpeg.h"
 
 int main(int argc, char** argv) {
     const lg::ConvertSources sources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource(), lg::webpAnimationSource(),
-                                     lg::ffmpegAnimationSource()};
+                                     lg::ffmpegAnimationSource(), lg::freetypeFontService()};
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

@@ -16,14 +16,21 @@
 #include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
+#include "commands/text.h"
 #include "core/settings.h"
+#include "formats/dmdf_font.h"
+#include "formats/output_file.h"
 
 namespace lg {
 namespace {
 
 constexpr const char* PROGRAM = "lumagrid-convert";
 
-enum class Opt { Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, Delay, First, Last, Quiet, Help, Version };
+enum class Opt {
+    Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, Delay, First, Last,
+    Text, Font, ShowFont, TextLevels, Align, Valign, At, Color, Background, Scroll, Step,
+    Quiet, Help, Version,
+};
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
@@ -41,8 +48,9 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      Opt::Fit},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
-     "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
-     ".dmdf dmdf-frames, .png png, .gif gif)",
+     "gif-preview | dmdf-font (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
+     ".dmdf dmdf-frames, .png png, .gif gif; dmdf-font: the 95 glyphs 32 to 126\n"
+     "of --font as a DMDF font)",
      Opt::To},
     {"--stencil-mode", nullptr,
      "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
@@ -51,6 +59,33 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--delay", "MS", "time per page of gif and gif-preview, 1 to 655350 ms (default 25)", Opt::Delay},
     {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
+    {"--text", "TEXT",
+     "type TEXT instead of loading an INPUT: a page per line of it, or with\n"
+     "--scroll the pages of each line crossing the display; - reads the lines\n"
+     "from standard input",
+     Opt::Text},
+    {"--font", "SPEC",
+     "font of --text and dmdf-font: a DMDF font, a font file (.otb .pcf .pcf.gz\n"
+     ".bdf .ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
+     "\"DejaVu Sans:pixelsize=9\" (default Terminus:pixelsize=12)",
+     Opt::Font},
+    {"--show-font", nullptr, "print which font and size --font names, and exit", Opt::ShowFont},
+    {"--text-levels", nullptr,
+     "outline fonts give their grey coverage, made into levels as --dither says\n(default: hinted one-bit ink)",
+     Opt::TextLevels},
+    {"--align", "H", "left | center | right: where --text goes across (default left)", Opt::Align},
+    {"--valign", "V", "top | middle | bottom: where --text goes down (default top)", Opt::Valign},
+    {"--at", "X,Y",
+     "the dot that --align and --valign put the text's edge or middle on\n"
+     "(default: the display's edge or middle they name)",
+     Opt::At},
+    {"--color", "INDEX", "colour index of the text, 0 the darkest (default: the brightest)", Opt::Color},
+    {"--background", "INDEX", "colour index of the rest of each page of --text (default 0)", Opt::Background},
+    {"--scroll", "DIR",
+     "left | right | up | down: the text enters on one side and leaves on the\n"
+     "other, a page per --step, from the first page it shows on to the last",
+     Opt::Scroll},
+    {"--step", "N", "dots the text moves from page to page of --scroll (default 1)", Opt::Step},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
@@ -70,10 +105,13 @@ constexpr const char* USAGE_TAIL =
     "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
     "are fitted as --fit says (pictures turned upright first).\n"
     "Existing files of the names written are replaced without asking, as cp does.\n"
+    "With --text there is no INPUT: the pages are the text in the font of --font (a DMDF\n"
+    "font, or any installed font through FreeType and fontconfig; a character the font lacks\n"
+    "is drawn as its U+FFFD or its '?', or skipped), saved to OUTPUT as above.\n"
     "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
-enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
+enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview, DmdfFont };
 
 constexpr Word<LoadOption> LOAD_WORDS[] = {
     {"picture", LoadOption::Picture}, {"animation", LoadOption::Animation}, {"txt", LoadOption::Txt}};
@@ -82,7 +120,11 @@ constexpr Word<DitherMode> DITHER_WORDS[] = {
 constexpr Word<Format> FORMAT_WORDS[] = {
     {"pgm", Format::Pgm},           {"pgm-linear", Format::PgmLinear},   {"txt", Format::Txt},
     {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png},
-    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}};
+    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}, {"dmdf-font", Format::DmdfFont}};
+constexpr Word<HAlign> ALIGN_WORDS[] = {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
+constexpr Word<VAlign> VALIGN_WORDS[] = {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}};
+constexpr Word<Scroll> SCROLL_WORDS[] = {
+    {"left", Scroll::Left}, {"right", Scroll::Right}, {"up", Scroll::Up}, {"down", Scroll::Down}};
 constexpr Word<Format> OUTPUT_ENDINGS[] = {{".pgm", Format::Pgm},
                                            {".txt", Format::Txt},
                                            {".dmdf", Format::DmdfFrames},
@@ -107,10 +149,23 @@ struct Options {
     bool version = false;
     const char* input = nullptr;
     const char* output = nullptr;
+    // Typing text.
+    const char* text = nullptr;  // "-": standard input
+    const char* font = nullptr;  // null: DEFAULT_FONT
+    bool showfont = false;
+    bool textlevels = false;
+    TextPlacement placement;
+    int64_t color = -1;  // -1: the brightest
+    int64_t background = 0;
+    const char* textoption = nullptr;  // the first option given that only text takes
+    bool stepgiven = false;
 };
 
 void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [OPTIONS] --text TEXT OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [OPTIONS] --to dmdf-font OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [--font SPEC] --show-font\n", PROGRAM);
     printOptions(to, OPTIONS, 16);
     std::fputs(USAGE_TAIL, to);
 }
@@ -132,6 +187,14 @@ bool parsePair(const char* text, char separator, int64_t& a, int64_t& b) {
     const char* at = std::strchr(text, separator);
     if (!at) return false;
     return parseCount(std::string(text, at).c_str(), a) && parseCount(at + 1, b);
+}
+
+// A count with an optional minus sign, within the 32-bit range.
+bool parseSigned(const char* text, int64_t& value) {
+    const bool negative = *text == '-';
+    if (!parseCount(text + negative, value) || value > INT32_MAX) return false;
+    if (negative) value = -value;
+    return true;
 }
 
 uint32_t clamp32(int64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
@@ -175,6 +238,32 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             if (!parseCount(value, a) || a < 1) return problem = bad + " (pages count from 1)", false;
             (spec.id == Opt::First ? o.first : o.last) = a;
             return true;
+        case Opt::Text: o.text = value; return true;
+        case Opt::Font: o.font = value; return true;
+        case Opt::ShowFont: o.showfont = true; return true;
+        case Opt::TextLevels: o.textlevels = true; return true;
+        case Opt::Align: return lookUp(ALIGN_WORDS, value, o.placement.align) || (problem = bad, false);
+        case Opt::Valign: return lookUp(VALIGN_WORDS, value, o.placement.valign) || (problem = bad, false);
+        case Opt::At: {
+            const char* comma = std::strchr(value, ',');
+            if (!comma || !parseSigned(std::string(value, comma).c_str(), a) || !parseSigned(comma + 1, b))
+                return problem = bad + " (two whole numbers)", false;
+            o.placement.at = true;
+            o.placement.atx = a;
+            o.placement.aty = b;
+            return true;
+        }
+        case Opt::Color:
+        case Opt::Background:
+            if (!parseCount(value, a)) return problem = bad, false;
+            (spec.id == Opt::Color ? o.color : o.background) = a;
+            return true;
+        case Opt::Scroll: return lookUp(SCROLL_WORDS, value, o.placement.scroll) || (problem = bad, false);
+        case Opt::Step:
+            if (!parseCount(value, a) || a < 1 || a > INT32_MAX) return problem = bad + " (1 or more dots)", false;
+            o.placement.step = a;
+            o.stepgiven = true;
+            return true;
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
         case Opt::Help: o.help = true; return true;
@@ -183,15 +272,41 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
     return false;
 }
 
+// Options that only typing text takes.
+bool textOnly(Opt id) {
+    return id == Opt::Align || id == Opt::Valign || id == Opt::At || id == Opt::Color || id == Opt::Background ||
+           id == Opt::Scroll || id == Opt::Step;
+}
+
 bool parseArguments(int argc, const char* const* argv, Options& o, std::string& problem) {
     std::vector<int> positional;
-    if (!parseOptions(argc, argv, OPTIONS, positional, problem,
-                      [&](const OptionSpec<Opt>& spec, const char* value) { return applyOption(o, spec, value, problem); }))
+    if (!parseOptions(argc, argv, OPTIONS, positional, problem, [&](const OptionSpec<Opt>& spec, const char* value) {
+            if (textOnly(spec.id) && !o.textoption) o.textoption = spec.name;
+            return applyOption(o, spec, value, problem);
+        }))
         return false;
     if (o.help || o.version) return true;
-    if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
-    o.input = argv[positional[0]];
-    o.output = argv[positional[1]];
+    if (o.showfont) {
+        if (!positional.empty() || o.text) return problem = "--show-font takes no INPUT, OUTPUT or --text", false;
+        return true;
+    }
+    const bool fontexport = o.format == Format::DmdfFont;
+    if (o.text && fontexport) return problem = "--text and --to dmdf-font do not go together", false;
+    if (!o.text && o.textoption) return problem = std::string(o.textoption) + " needs --text", false;
+    if (!o.text && !fontexport && (o.font || o.textlevels)) {
+        return problem = std::string(o.font ? "--font" : "--text-levels") + " needs --text, --to dmdf-font or --show-font",
+               false;
+    }
+    if (o.stepgiven && o.placement.scroll == Scroll::None) return problem = "--step needs --scroll", false;
+    if (o.text || fontexport) {
+        if (positional.size() != 1) return problem = o.text ? "expected OUTPUT after --text" : "expected OUTPUT", false;
+        o.output = argv[positional[0]];
+        if (fontexport && (o.first || o.last)) return problem = "--first and --last do not go with --to dmdf-font", false;
+    } else {
+        if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
+        o.input = argv[positional[0]];
+        o.output = argv[positional[1]];
+    }
     if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
@@ -260,11 +375,135 @@ ExportKind exportKindOf(Format f) {
     }
 }
 
+// Saves pages (the store's active range when null) to OUTPUT and prints the files written.
+int save(Lumagrid& app, const Options& o, const Run& run, const PageSource* pages, FILE* out, FILE* err) {
+    std::vector<ExportFile> files;
+    const ExportKind kind = exportKindOf(o.format);
+    const ExportResult result = pages ? exportPages(app, kind, *pages, &files) : exportActiveRange(app, kind, &files);
+    if (result != ExportResult::Written) {
+        if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
+        return 1;
+    }
+    if (!o.quiet) {
+        for (const ExportFile& file : files) std::fprintf(out, "%s\n", file.path.c_str());
+    }
+    return 0;
+}
+
+int loadAndSave(Lumagrid& app, const Options& o, const Run& run, FILE* out, FILE* err) {
+    const ImportResult loaded = importAs(app, loadKindOf(o), o.dither);
+    // Every failed load has printed its box; a cancel means the dialog refused the path.
+    if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
+    if (loaded != ImportResult::Loaded) return 1;
+    // Frames of a video that could not be decoded have printed their box; the pages are
+    // still saved, but the run does not count as clean.
+    const bool framesFailed = run.failed;
+    const int64_t pages = app.store.pagecount;
+    if (o.first > pages || o.last > pages) {
+        return fail(err, std::string(o.input) + " holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                             "; --first and --last must lie within");
+    }
+    app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
+    app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
+    const int status = save(app, o, run, nullptr, out, err);
+    return status == 0 && framesFailed ? 1 : status;
+}
+
+int openFontOf(const Options& o, const ConvertSources& sources, Font& font, FILE* err) {
+    char error[FONT_ERROR];
+    if (openFont(sources.fonts, o.font ? o.font : DEFAULT_FONT, o.textlevels, font, error) != FontOpen::Ok)
+        return fail(err, error);
+    return 0;
+}
+
+std::string readAllText(FILE* in) {
+    std::string text;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    return text;
+}
+
+// The pages of the text, made one by one as the save asks for them.
+int typeText(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, FILE* out, FILE* err) {
+    const uint32_t numcolors = app.settings.numcolors;
+    const int64_t color = o.color < 0 ? int64_t(numcolors) - 1 : o.color;
+    for (const auto& [name, value] : {std::pair{"--color", color}, std::pair{"--background", o.background}}) {
+        if (value >= int64_t(numcolors)) {
+            return fail(err, std::string(name) + " " + std::to_string(value) + " is not a colour of this display (0 to " +
+                                 std::to_string(numcolors - 1) + ")");
+        }
+    }
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    const bool fromInput = std::strcmp(o.text, "-") == 0;
+    std::vector<std::string> lines = textLines(fromInput ? readAllText(sources.textinput ? sources.textinput : stdin) : o.text);
+    TextStyle style;
+    style.color = uint32_t(color);
+    style.dither = o.dither;
+    TextJob job;
+    const TextJobResult begun = beginTextJob(job, app, font, std::move(lines), o.placement, style, uint32_t(o.background));
+    int status = 0;
+    const int64_t pages = textJobPages(job);
+    if (begun == TextJobResult::TooManyPages) status = fail(err, "the text makes more than 2147483647 pages");
+    else if (begun != TextJobResult::Ok) status = fail(err, "out of memory");
+    else if (pages == 0) status = fail(err, "the text shows on no page");
+    else if (o.first > pages || o.last > pages) {
+        status = fail(err, "the text makes " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                               "; --first and --last must lie within");
+    }
+    if (status == 0) {
+        PageSource source = textJobSource(job);
+        if (o.first) source.first = int32_t(o.first - 1);
+        if (o.last) source.last = int32_t(o.last - 1);
+        status = save(app, o, run, &source, out, err);
+        if (status != 0 && job.failure != TextJobResult::Ok) {
+            fail(err, job.failure == TextJobResult::TooLarge ? "a line of the text is too long to draw" : "out of memory");
+        }
+    }
+    endTextJob(job);
+    closeFont(font);
+    return status;
+}
+
+int showFont(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    std::fprintf(out, "%s\n", font.info.name);
+    closeFont(font);
+    return 0;
+}
+
+int exportFont(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
+    char path[PATH_BUFFER];
+    if (!completeSavePath(o.output, "dmdf", path)) return fail(err, std::string(o.output) + ": path longer than 1023 characters");
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    OutputFile file;
+    int status = 0;
+    if (!beginOutputFile(file, path)) {
+        status = fail(err, std::string("cannot write ") + path);
+    } else if (const DmdfFontWrite written = writeDmdfFont(font, file); written != DmdfFontWrite::Ok) {
+        abandonOutputFile(file);
+        status = fail(err, std::string(font.info.name) + ": " +
+                               (written == DmdfFontWrite::TooLarge ? DMDF_FONT_TOO_LARGE : DMDF_FONT_NO_GLYPHS));
+    } else if (!finishOutputFile(file)) {
+        status = fail(err, std::string("cannot write ") + path);
+    } else if (!o.quiet) {
+        std::fprintf(out, "%s\n", path);
+    }
+    closeFont(font);
+    return status;
+}
+
 int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
-    struct stat info;
-    if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail(err, std::string(o.input) + " is a folder");
-    const LoadKind kind = loadKindOf(o);
+    if (o.showfont) return showFont(o, sources, out, err);
+    if (o.format == Format::DmdfFont) return exportFont(o, sources, out, err);
+    if (!o.text) {
+        struct stat info;
+        if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return fail(err, std::string(o.input) + " is a folder");
+    }
 
     Lumagrid app;
     const StartupResult started = createLumagrid(app, o.settings);
@@ -289,33 +528,9 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     app.editor.drawingscheme = o.drawingscheme;
     app.editor.colorscheme = o.colorscheme;
 
-    int status = 0;
-    const ImportResult loaded = importAs(app, kind, o.dither);
-    // Every failed load has printed its box; a cancel means the dialog refused the path.
-    if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
-    if (loaded != ImportResult::Loaded) status = 1;
-    // Frames of a video that could not be decoded have printed their box; the pages are
-    // still saved, but the run does not count as clean.
-    const bool framesFailed = loaded == ImportResult::Loaded && run.failed;
-    const int64_t pages = app.store.pagecount;
-    if (status == 0 && (o.first > pages || o.last > pages)) {
-        status = fail(err, std::string(o.input) + " holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
-                               "; --first and --last must lie within");
-    }
-    if (status == 0) {
-        app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
-        app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
-        std::vector<ExportFile> files;
-        const bool written = exportActiveRange(app, exportKindOf(o.format), &files) == ExportResult::Written;
-        if (!written) {
-            if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
-            status = 1;
-        } else if (!o.quiet) {
-            for (const ExportFile& file : files) std::fprintf(out, "%s\n", file.path.c_str());
-        }
-    }
+    const int status = o.text ? typeText(app, o, sources, run, out, err) : loadAndSave(app, o, run, out, err);
     destroyLumagrid(app);
-    return status == 0 && framesFailed ? 1 : status;
+    return status;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/font.h"
 #include "core/lumagrid.h"
 
 namespace lg {
@@ -13,11 +14,15 @@ namespace lg {
 // errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
 // input or output failure, 2 for a usage error. Pictures, videos and animated pictures are
 // read with sources.
+// --text - reads its lines from textinput (null: standard input); fonts opens the installed
+// fonts (DMDF fonts need no service).
 struct ConvertSources {
     PictureDecoder picture;
     VideoFrameSource video;
     AnimationSource webp;
     AnimationSource apng;
+    FontService fonts;
+    FILE* textinput = nullptr;
 };
 int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
 

@@ -53,18 +53,22 @@ void readTxtPages(PageStore& s, uint32_t numcolors, ByteReader& reader) {
     s.currentpage = start;
 }
 
-void writeTxtPages(const PageStore& s, int32_t first, int32_t last, OutputFile& out) {
-    const size_t xres = size_t(s.xres);
-    std::vector<char> line(xres + 1);
-    line[xres] = '\n';
-    for (int32_t page = first; page <= last; ++page) {
-        if (page > first) writeOutput(out, "\n", 1);
-        const uint8_t* dots = s.pages[page].dots;
-        for (int32_t y = 0; y < s.yres; ++y, dots += xres) {
-            for (size_t x = 0; x < xres; ++x) line[x] = char('0' + dots[x]);
-            writeOutput(out, line.data(), line.size());
+void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, bool separated, OutputFile& out) {
+    if (separated) writeOutput(out, "\n", 1);
+    char line[4096];
+    for (int32_t y = 0; y < yres; ++y) {
+        // A row in pieces of the line buffer, its line end after the last.
+        for (int32_t x = 0; x < xres;) {
+            size_t n = 0;
+            for (; x < xres && n < sizeof line; ++x) line[n++] = char('0' + *dots++);
+            writeOutput(out, line, n);
         }
+        writeOutput(out, "\n", 1);
     }
+}
+
+void writeTxtPages(const PageStore& s, int32_t first, int32_t last, OutputFile& out) {
+    for (int32_t page = first; page <= last; ++page) writeTxtPage(s.pages[page].dots, s.xres, s.yres, page > first, out);
 }
 
 }  // namespace lg

@@ -28,6 +28,10 @@ constexpr uint32_t TXT_LEVELS = '~' - '0' + 1;  // 79
 // the last one.
 void readTxtPages(PageStore& store, uint32_t numcolors, ByteReader& reader);
 
+// Writes one page of xres x yres dots, after the empty line that separates it from the page
+// before when `separated`.
+void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, bool separated, OutputFile& out);
+
 // Writes pages first..last (first <= last) in the layout above. Every dot must be below
 // TXT_LEVELS, which holds for every page of a display of at most TXT_LEVELS colours.
 void writeTxtPages(const PageStore& store, int32_t first, int32_t last, OutputFile& out);
