@@ -60,9 +60,9 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
     {"--text", "TEXT",
-     "type TEXT instead of loading an INPUT: a page per line of it, or with\n"
-     "--scroll the pages of each line crossing the display; - reads the lines\n"
-     "from standard input",
+     "type TEXT instead of loading an INPUT: a page per line of it, or the\n"
+     "pages of each line crossing the display with --scroll; - reads the\n"
+     "lines from standard input",
      Opt::Text},
     {"--font", "SPEC",
      "font of --text and dmdf-font: a DMDF font, a font file (.otb .pcf .pcf.gz\n"
@@ -166,7 +166,7 @@ void printUsage(FILE* to) {
     std::fprintf(to, "       %s [OPTIONS] --text TEXT OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [OPTIONS] --to dmdf-font OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [--font SPEC] --show-font\n", PROGRAM);
-    printOptions(to, OPTIONS, 16);
+    printOptions(to, OPTIONS, 18);
     std::fputs(USAGE_TAIL, to);
 }
 
