@@ -1,11 +1,13 @@
 #include "commands/editor_options.h"
 
+#include <cstring>
+
 #include "commands/option_table.h"
 
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Open, Help, Version };
+enum class Opt { Fit, Open, Font, Help, Version };
 
 constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--fit", "MODE",
@@ -18,6 +20,11 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "for its kind does (TXT picture, GIF or video, DMDF font, picture or PGM);\n"
      "an empty FILE loads nothing",
      Opt::Open},
+    {"--font", "SPEC",
+     "the font the text key T types with: a DMDF font, a font file (.otb .pcf .bdf\n"
+     ".ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
+     "\"DejaVu Sans:pixelsize=9\"; default Terminus:pixelsize=12",
+     Opt::Font},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
 };
@@ -45,6 +52,13 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                 o.problem = "bad value for --fit: \"" + std::string(value) + "\" (none, stretch, contain or cover)";
                 return false;
             case Opt::Open: o.open = value; return true;
+            case Opt::Font:
+                if (std::strlen(value) < PATH_BUFFER) {
+                    o.font = value;
+                    return true;
+                }
+                o.problem = "bad value for --font: at most " + std::to_string(PATH_BUFFER - 1) + " characters";
+                return false;
             case Opt::Help: o.help = true; return true;
             case Opt::Version: o.version = true; return true;
         }

@@ -3,6 +3,7 @@
 #include "commands/export.h"
 #include "commands/import.h"
 #include "commands/recovery.h"
+#include "commands/text.h"
 #include "pages/page_store.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
@@ -81,6 +82,7 @@ constexpr KeyBinding KEYS[] = {
     {' ', [](Lumagrid& a) { a.editor.drawlock = !a.editor.drawlock; }},
     {'z', [](Lumagrid& a) { undo(a.store); }},
     {'y', [](Lumagrid& a) { redo(a.store); }},
+    {'T', typeText},
 };
 
 struct SpecialBinding {
@@ -177,6 +179,8 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     // Added entries go last, so every entry above keeps its row.
     SEPARATOR(46),
     KEY("Save GIF Animation (1 pixel per dot) '.'", 122, '.'),
+    SEPARATOR(50),
+    KEY("Text 'T'", 138, 'T'),
 };
 
 void keyboardHandler(Lumagrid& app, unsigned char key) {

@@ -37,7 +37,7 @@ struct MenuEntry {
     MenuAction action;
     int code;  // character key or special key
 };
-constexpr int MENU_ENTRY_COUNT = 61;
+constexpr int MENU_ENTRY_COUNT = 63;
 extern const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT];
 
 }  // namespace lg

@@ -4,10 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/dialogs.h"
 #include "formats/dmdf_font.h"
+#include "pages/page_store.h"
+#include "pages/undo.h"
 
 namespace lg {
 namespace {
+
+constexpr const char* TEXT_TITLE = "Text";
 
 // Where a box of `box` dots along one axis of `side` dots starts for an anchor at `at`:
 // its start (0), middle (1) or end (2) on the anchor.
@@ -137,6 +142,86 @@ void endTextJob(TextJob& job) {
 PageSource textJobSource(TextJob& job) {
     return {0, int32_t(textJobPages(job) - 1),
             [](void* user, int32_t page) { return textJobPage(*static_cast<TextJob*>(user), page); }, &job};
+}
+
+TextDraw renderTextSprite(const Palette& palette, const Font& font, const char* text, uint32_t color, int32_t x,
+                          int32_t y, TextSprite& sprite) {
+    sprite = TextSprite{};
+    TextStrip strip;
+    const TextDraw drawn = drawTextStrip(font, text, std::strlen(text), strip);
+    if (drawn != TextDraw::Ok) return drawn;
+    const size_t dots = size_t(strip.width) * size_t(strip.height);
+    TextScratch scratch;
+    if (strip.graded && !createTextScratch(scratch, strip.width, strip.height)) {
+        releaseTextStrip(strip);
+        return TextDraw::OutOfMemory;
+    }
+    sprite.dots.assign(dots, 0);
+    sprite.opaque.assign(dots, 0);
+    TextStyle style;
+    style.color = color;
+    placeTextStrip(palette, strip, style, strip.boxx, strip.boxy, sprite.dots.data(), strip.width, strip.height,
+                   strip.graded ? &scratch : nullptr, sprite.opaque.data());
+    releaseTextScratch(scratch);
+    if (std::find(sprite.opaque.begin(), sprite.opaque.end(), 1) != sprite.opaque.end()) {
+        sprite.width = strip.width;
+        sprite.height = strip.height;
+        sprite.x = x - strip.boxx;
+        sprite.y = y - strip.boxy;
+    } else {
+        sprite = TextSprite{};
+    }
+    releaseTextStrip(strip);
+    return TextDraw::Ok;
+}
+
+void typeText(Lumagrid& app) {
+    TextRequest request;
+    const char* spec = app.fontspec[0] ? app.fontspec : DEFAULT_FONT;
+    std::memcpy(request.fontspec, spec, std::strlen(spec) + 1);
+    Font font;
+    char error[FONT_ERROR];
+    const bool opened = openFont(app.fonts, request.fontspec, false, font, error) == FontOpen::Ok;
+    request.fontname = opened ? font.info.name : error;
+    const std::string asked = request.fontspec;
+    if (!app.dialogs.askText(app.dialogs.user, &request)) {
+        closeFont(font);
+        return;
+    }
+    request.fontspec[PATH_BUFFER - 1] = '\0';
+    request.text[TEXT_BUFFER - 1] = '\0';
+    if (!opened || asked != request.fontspec) {
+        closeFont(font);
+        if (openFont(app.fonts, request.fontspec, false, font, error) != FontOpen::Ok) {
+            showError(app, error, TEXT_TITLE);
+            return;
+        }
+        std::memcpy(app.fontspec, request.fontspec, sizeof app.fontspec);
+    }
+    TextSprite sprite;
+    const TextDraw drawn = renderTextSprite(app.palette, font, request.text, uint32_t(app.editor.drawcolor),
+                                            app.editor.cursorx, app.editor.cursory, sprite);
+    closeFont(font);
+    if (drawn != TextDraw::Ok) {
+        showError(app, drawn == TextDraw::TooLarge ? "The text is too large to draw" : "Out of memory", TEXT_TITLE);
+        return;
+    }
+    if (sprite.width > 0) floatTextSprite(app, sprite);
+}
+
+void floatTextSprite(Lumagrid& app, const TextSprite& sprite) {
+    PageStore& store = app.store;
+    uint8_t* dots = currentDots(store);
+    saveUndoSnapshot(store);
+    for (int32_t r = 0; r < sprite.height; ++r) {
+        const int64_t y = int64_t(sprite.y) + r;
+        if (y < 0 || y >= store.yres) continue;
+        for (int32_t k = 0; k < sprite.width; ++k) {
+            const int64_t x = int64_t(sprite.x) + k;
+            const size_t at = size_t(r) * size_t(sprite.width) + size_t(k);
+            if (x >= 0 && x < store.xres && sprite.opaque[at]) dots[y * store.xres + x] = sprite.dots[at];
+        }
+    }
 }
 
 }  // namespace lg

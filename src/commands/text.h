@@ -86,4 +86,32 @@ void endTextJob(TextJob& job);
 // The job as the pages of a save.
 PageSource textJobSource(TextJob& job);
 
+// A line of text as a sprite: width x height colour indices with a per-dot opacity (1 where
+// there is ink), its top-left dot at (x, y) on the page.
+struct TextSprite {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> dots;
+    std::vector<uint8_t> opaque;
+};
+
+// The text in `color` over nothing, its box's top-left at (x, y): the strip of ink with every
+// inked dot opaque (partial ink blended with colour 0 and reduced without dithering). Width
+// 0 when nothing is inked.
+TextDraw renderTextSprite(const Palette& palette, const Font& font, const char* text, uint32_t color, int32_t x,
+                          int32_t y, TextSprite& sprite);
+
+// The key T: asks for one line of text, showing the font (app.fontspec, else DEFAULT_FONT,
+// from app.fonts or a DMDF file); a font picked in the dialog becomes app.fontspec once it
+// opens (a "Text" box says why when it does not). Draws the text in drawcolor with a
+// transparent background, its box's top-left at the cursor, and hands it to floatTextSprite.
+void typeText(Lumagrid& app);
+
+// The last step of T. For now the sprite is put straight onto the current page, its opaque
+// dots only, as one undo step. To become: the sprite floats there as the floating selection
+// (moved, flipped, put down with Enter, dropped with Esc, pasted into the active range).
+void floatTextSprite(Lumagrid& app, const TextSprite& sprite);
+
 }  // namespace lg

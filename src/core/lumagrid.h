@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/font.h"
+
 namespace lg {
 
 // How a source of another size than the display is brought onto it: not at all (it is
@@ -108,6 +110,15 @@ struct FileFilter {
 
 // Modal dialogs. Paths fit PATH_BUFFER bytes (at most 1023 characters).
 constexpr size_t PATH_BUFFER = 1024;
+
+// The line of text the text command asks for, and the font it is typed with.
+constexpr size_t TEXT_BUFFER = 1024;  // bytes of UTF-8, its end included
+struct TextRequest {
+    char text[TEXT_BUFFER] = {};
+    char fontspec[PATH_BUFFER] = {};  // shown, and replaced when the user picks another font
+    const char* fontname = "";        // what fontspec names, or why it does not open
+};
+
 struct DialogService {
     // fit: null for files that are never fitted; otherwise the mode the dialog starts from,
     // and the mode chosen in it when the dialog offers the choice (left alone when not).
@@ -118,6 +129,8 @@ struct DialogService {
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
     // A yes/no question before files are replaced ("... Replace them?"); true: replace.
     bool (*confirmReplace)(void* user, const char* question) = [](void*, const char*) { return false; };
+    // One line of text (and perhaps another font) into request; false: cancelled.
+    bool (*askText)(void* user, TextRequest* request) = [](void*, TextRequest*) { return false; };
     void* user = nullptr;
 };
 
@@ -235,6 +248,8 @@ struct Lumagrid {
     ProgressService progress;
     DisplayPace pace;
     RecoveryState recovery;
+    FontService fonts;                // the installed fonts (DMDF fonts need none)
+    char fontspec[PATH_BUFFER] = {};  // the text command's font; empty: the default
 };
 
 }  // namespace lg

@@ -23,6 +23,7 @@
 #include "pages/page_store.h"
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
+#include "platform/font_freetype.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
 
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     app.video = lg::ffmpegVideoSource();
     app.webp = lg::webpAnimationSource();
     app.apng = lg::ffmpegAnimationSource();
+    app.fonts = lg::freetypeFontService();
+    std::memcpy(app.fontspec, options.font.c_str(), options.font.size() + 1);
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);

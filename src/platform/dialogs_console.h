@@ -21,7 +21,8 @@ struct ConsoleStreams {
 // one and, when that final path exists, reads a y/n line; anything but y cancels.
 // The fit mode is not asked: it stays the command line's. confirmReplace prints the question
 // with "[y/N]" and reads a line: y replaces, anything else (the end of input too) keeps the
-// files. showError prints "title: text" on `out`. `streams` (may be null) must outlive the
+// files. askText prints the font and reads one line of text (an empty line or the end of
+// input cancels; the font stays the one given). showError prints "title: text" on `out`. `streams` (may be null) must outlive the
 // service.
 DialogService consoleDialogs(ConsoleStreams* streams = nullptr);
 

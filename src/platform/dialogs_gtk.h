@@ -12,6 +12,9 @@ namespace lg {
 // before the final path is replaced. Both refuse paths over PATH_BUFFER - 1 characters.
 // The error box has the error icon, one OK button and the given title. confirmReplace is
 // the save's own confirmation ("Confirm Save As", Cancel and Replace, Cancel the default).
+// askText ("Text"): an entry whose Return is OK, the font shown under it, "Font…" (GTK's
+// font chooser: the family and its size taken as dots, as a fontconfig pattern) and "DMDF
+// Font…" (an open dialog for .dmdf files), which change the font shown and given back.
 // When GTK cannot open a display, every call falls back to the console prompts on stdin and
 // stderr.
 DialogService gtkDialogs();

@@ -74,6 +74,15 @@ bool sameFamily(const char* a, const char* b) {
     }
 }
 
+// Names that stand for whatever font the system configures for them.
+bool isGeneric(const std::string& family) {
+    for (const char* name : {"sans", "sans-serif", "serif", "monospace", "mono", "system-ui", "cursive", "fantasy",
+                             "emoji", "math"}) {
+        if (sameFamily(family.c_str(), name)) return true;
+    }
+    return false;
+}
+
 struct Target {
     std::string file;
     int index = 0;
@@ -115,7 +124,7 @@ FontOpen resolvePattern(const char* spec, Target& target, char* error) {
         return FontOpen::NotFound;
     }
     // fontconfig answers with its nearest font; only one of the asked family will do.
-    bool same = !named;
+    bool same = !named || isGeneric(asked);
     FcChar8* name = nullptr;
     for (int i = 0; !same && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
         same = sameFamily(reinterpret_cast<const char*>(name), asked.c_str());

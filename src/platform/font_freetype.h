@@ -10,7 +10,8 @@ namespace lg {
 //   - a font file, optionally with its size: /path/font.bdf, /path/font.ttf:pixelsize=9;
 //   - else a fontconfig pattern: "Terminus:pixelsize=12", "DejaVu Sans:pixelsize=9:bold".
 // A pattern's family must be one of the matched font's families (fontconfig always answers
-// with its nearest font, which is refused: NotFound names it). Bitmap fonts are matched too,
+// with its nearest font, which is refused: NotFound names it), unless it is a generic name
+// (sans, serif, monospace, ...) that stands for the font the system configures. Bitmap fonts are matched too,
 // also those the system's configuration hides from other programs.
 // The size is the pattern's pixelsize (or its size in points at 72 per inch, one dot a
 // point); without one a bitmap font gives its smallest strike and an outline font 12 dots.

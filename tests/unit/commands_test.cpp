@@ -178,6 +178,7 @@ TEST(Commands, CyclesTogglesAndEscape) {
     EXPECT_EQ(w.quitStatus, 0);
 }
 
+// T asks for text; with its dialog cancelled it too does nothing.
 TEST(Commands, UpperCaseLettersAndUnlistedKeysDoNothing) {
     TestApp t;
     FakeWindow w;
@@ -225,11 +226,13 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label.substr(label.size() - 3), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 10);
-    // The GIF save comes last, behind a separator, after the 59 entries of old.
+    EXPECT_EQ(separators, 11);
+    // The GIF save and the text come last, each behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
     EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
+    EXPECT_EQ(lg::MENU_ENTRIES[61].action, lg::MenuAction::None);
+    EXPECT_STREQ(lg::MENU_ENTRIES[62].label, "Text 'T'");
 
     TestApp t(lgtest::settings(4, 2));
     lg::menuHandler(t.app, 28);  // "Next DMD Page 'PAGE UP'" on the last page appends

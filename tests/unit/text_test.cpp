@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "commands/key_map.h"
 #include "commands/text.h"
 #include "file_test_support.h"
 #include "formats/dmdf_font.h"
@@ -194,6 +196,57 @@ TEST(TextJob, PagesOfEachLineInTurn) {
     const char* expected[] = {"131\n121\n131\n", "133\n113\n131\n", "331\n321\n131\n"};
     for (int k : {0, 1, 2, 0}) EXPECT_EQ(rowsOf(lg::textJobPage(job, k), 3, 3), expected[k]) << k;
     lg::endTextJob(job);
+}
+
+// T: the line typed in drawcolor at the cursor, over the page, one undo step.
+TEST(TextCommand, TypesAtTheCursorInDrawcolor) {
+    ScratchDir dir;
+    App app(lgtest::settings(8, 4));
+    lgtest::FakeDialogs dialogs;
+    dialogs.attach(app);
+    const std::string font = dir.write("ab.dmdf", lgtest::dmdfFontBytes(3, AB));
+    std::snprintf(app->fontspec, sizeof app->fontspec, "%s", font.c_str());
+    app.fillCurrent(3);
+    app->editor.drawcolor = 2;
+    app->editor.cursorx = app->editor.cursory = 1;
+
+    lg::keyboardHandler(app, 'T');  // the dialog is cancelled
+    EXPECT_EQ(dialogs.fontShown, "DMDF font, 3 dots high: " + font);
+    EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
+
+    dialogs.text = "AB";
+    lg::keyboardHandler(app, 'T');
+    // Where the font has no ink the page shows through; the half-bright dot of 'B' blends
+    // colour 2 with colour 0 (51 + 117 * 127 / 255 = 109: colour 1).
+    EXPECT_EQ(rowsOf(app.dots(0), 8, 4),
+              "33333333\n"
+              "32223333\n"
+              "33213333\n"
+              "32323333\n");
+    lg::keyboardHandler(app, 'z');
+    EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
+
+    // A font picked that does not open: the box says why; the font and the page stay.
+    dialogs.pickedFont = dir.file("none.dmdf");
+    lg::keyboardHandler(app, 'T');
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_EQ(dialogs.errors[0].first, "Text");
+    EXPECT_EQ(std::string(app->fontspec), font);
+    EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
+}
+
+TEST(TextCommand, SpriteOfTheInkAlone) {
+    ScratchDir dir;
+    App app;
+    OpenedFont f(dir.write("ab.dmdf", lgtest::dmdfFontBytes(3, AB)));
+    lg::TextSprite sprite;
+    ASSERT_EQ(lg::renderTextSprite(app->palette, f.font, "BA", 3, 10, -1, sprite), lg::TextDraw::Ok);
+    EXPECT_EQ(std::make_tuple(sprite.x, sprite.y, sprite.width, sprite.height), std::make_tuple(10, -1, 3, 3));
+    EXPECT_EQ(sprite.opaque, (std::vector<uint8_t>{1, 1, 1, 1, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(sprite.dots, (std::vector<uint8_t>{3, 3, 3, 2, 0, 3, 3, 3, 0}));
+    // Spaces or characters with no ink make no sprite.
+    ASSERT_EQ(lg::renderTextSprite(app->palette, f.font, "", 3, 0, 0, sprite), lg::TextDraw::Ok);
+    EXPECT_EQ(sprite.width, 0);
 }
 
 }  // namespace
