@@ -33,44 +33,14 @@ FontOpen openDmdf(void*, const char* spec, bool, void** handle, FontInfo* info, 
         std::snprintf(error, FONT_ERROR, "cannot open %s", spec);
         return FontOpen::NotFound;
     }
-    DmdfHeader header;
-    if (!readDmdfHeader(reader, header)) {
-        closeByteReader(reader);
-        std::snprintf(error, FONT_ERROR, "%s is no DMDF font", spec);
-        return FontOpen::NotFont;
-    }
-    auto* font = new (std::nothrow) DmdfFont;
-    // At most 95 records of 255 x 255 dots: the header's bytes bound the block.
-    uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t(DMDF_GLYPHS) * 255 * size_t(header.height)));
-    if (!font || !block) {
-        delete font;
-        std::free(block);
-        closeByteReader(reader);
-        std::snprintf(error, FONT_ERROR, "out of memory");
-        return FontOpen::OutOfMemory;
-    }
-    font->height = header.height;
-    font->coverage = block;
-    bool graded = false;
-    size_t at = 0;
-    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
-        const int32_t gw = readDmdfGlyphWidth(reader);
-        const size_t count = size_t(gw) * size_t(header.height);
-        font->width[g] = gw;
-        font->offset[g] = at;
-        readDmdfLevels(reader, block + at, count);
-        for (size_t i = at; i < at + count; ++i) {
-            block[i] = levelCoverage(block[i]);
-            graded = graded || (block[i] != 0 && block[i] != 255);
-        }
-        at += count;
-    }
+    const FontOpen read = readDmdfFont(reader, handle, info);
     closeByteReader(reader);
-    *handle = font;
-    info->lineheight = header.height;
-    info->levels = graded;
-    std::snprintf(info->name, sizeof info->name, "DMDF font, %d dots high: %s", header.height, spec);
-    return FontOpen::Ok;
+    if (read == FontOpen::NotFont) std::snprintf(error, FONT_ERROR, "%s is no DMDF font", spec);
+    if (read == FontOpen::OutOfMemory) std::snprintf(error, FONT_ERROR, "out of memory");
+    if (read == FontOpen::Ok) {
+        std::snprintf(info->name, sizeof info->name, "DMDF font, %d dots high: %s", info->lineheight, spec);
+    }
+    return read;
 }
 
 bool dmdfGlyph(void* handle, uint32_t codepoint, Glyph* glyph) {
@@ -96,6 +66,40 @@ const FontService DMDF_FONTS = {openDmdf, dmdfGlyph, closeDmdf, nullptr};
 }  // namespace
 
 const FontService& dmdfFontService() { return DMDF_FONTS; }
+
+FontOpen readDmdfFont(ByteReader& reader, void** handle, FontInfo* info) {
+    DmdfHeader header;
+    if (!readDmdfHeader(reader, header)) return FontOpen::NotFont;
+    auto* font = new (std::nothrow) DmdfFont;
+    // At most 95 records of 255 x 255 dots: the header's bytes bound the block.
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t(DMDF_GLYPHS) * 255 * size_t(header.height)));
+    if (!font || !block) {
+        delete font;
+        std::free(block);
+        return FontOpen::OutOfMemory;
+    }
+    font->height = header.height;
+    font->coverage = block;
+    bool graded = false;
+    size_t at = 0;
+    for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
+        const int32_t gw = readDmdfGlyphWidth(reader);
+        const size_t count = size_t(gw) * size_t(header.height);
+        font->width[g] = gw;
+        font->offset[g] = at;
+        readDmdfLevels(reader, block + at, count);
+        for (size_t i = at; i < at + count; ++i) {
+            block[i] = levelCoverage(block[i]);
+            graded = graded || (block[i] != 0 && block[i] != 255);
+        }
+        at += count;
+    }
+    *handle = font;
+    *info = FontInfo{};
+    info->lineheight = header.height;
+    info->levels = graded;
+    return FontOpen::Ok;
+}
 
 bool isDmdfFile(const char* path) {
     FILE* file = std::fopen(path, "rb");

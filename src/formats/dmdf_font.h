@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/font.h"
+#include "formats/byte_reader.h"
 #include "formats/output_file.h"
 
 namespace lg {
@@ -14,6 +15,11 @@ namespace lg {
 // Opens the DMDF file at spec. NotFound when it cannot be opened, NotFont when its header
 // fails the readers' check. The font ignores `levels`: its levels are its own.
 const FontService& dmdfFontService();
+
+// The font of the DMDF bytes of reader, for the service's glyph and close: NotFont when the
+// header fails the readers' check; bytes missing at the end count as level 0. info gets the
+// line height (no name).
+FontOpen readDmdfFont(ByteReader& reader, void** handle, FontInfo* info);
 
 // True when path is a readable file that starts as a DMDF font does.
 bool isDmdfFile(const char* path);
