@@ -35,15 +35,21 @@ struct FreetypeFont {
     std::vector<uint8_t> coverage;
 };
 
-// fontconfig's configuration with bitmap fonts accepted, built on first use and kept.
+FcConfig* config = nullptr;
+
+// fontconfig's configuration with bitmap fonts accepted, built on first use and kept to the
+// end (then released: fontconfig holds its patterns by offsets that a leak checker cannot
+// follow).
 FcConfig* fontConfig() {
-    static FcConfig* config = [] {
-        FcConfig* c = FcInitLoadConfig();
-        if (!c) return c;
-        FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(ACCEPT_BITMAPS), FcFalse);
-        FcConfigBuildFonts(c);
-        return c;
-    }();
+    if (config) return config;
+    config = FcInitLoadConfig();
+    if (!config) return config;
+    FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(ACCEPT_BITMAPS), FcFalse);
+    FcConfigBuildFonts(config);
+    std::atexit([] {
+        FcConfigDestroy(config);
+        config = nullptr;
+    });
     return config;
 }
 
