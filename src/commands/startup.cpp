@@ -3,6 +3,7 @@
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "pages/page_store.h"
+#include "pages/selection.h"
 
 namespace lg {
 namespace {
@@ -24,7 +25,8 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
     app = Lumagrid{};
     app.settings = settings;
     if (!createPalette(app.palette, settings) || !createTexelImage(app.image, settings.xres, settings.yres) ||
-        !allocatePageStore(app.store, settings.xres, settings.yres, 1)) {
+        !allocatePageStore(app.store, settings.xres, settings.yres, 1) ||
+        !createDrawingState(app.drawing, app.store.pagesize)) {
         destroyLumagrid(app);
         return StartupResult::OutOfMemory;
     }
@@ -40,6 +42,7 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
 
 void destroyLumagrid(Lumagrid& app) {
     releasePageStore(app.store);
+    releaseDrawingState(app.drawing);
     releaseTexelImage(app.image);
     releasePalette(app.palette);
 }

@@ -6,8 +6,7 @@
 
 #include "commands/dialogs.h"
 #include "formats/dmdf_font.h"
-#include "pages/page_store.h"
-#include "pages/undo.h"
+#include "pages/selection.h"
 
 namespace lg {
 namespace {
@@ -206,21 +205,9 @@ void typeText(Lumagrid& app) {
         showError(app, drawn == TextDraw::TooLarge ? "The text is too large to draw" : "Out of memory", TEXT_TITLE);
         return;
     }
-    if (sprite.width > 0) floatTextSprite(app, sprite);
-}
-
-void floatTextSprite(Lumagrid& app, const TextSprite& sprite) {
-    PageStore& store = app.store;
-    uint8_t* dots = currentDots(store);
-    saveUndoSnapshot(store);
-    for (int32_t r = 0; r < sprite.height; ++r) {
-        const int64_t y = int64_t(sprite.y) + r;
-        if (y < 0 || y >= store.yres) continue;
-        for (int32_t k = 0; k < sprite.width; ++k) {
-            const int64_t x = int64_t(sprite.x) + k;
-            const size_t at = size_t(r) * size_t(sprite.width) + size_t(k);
-            if (x >= 0 && x < store.xres && sprite.opaque[at]) dots[y * store.xres + x] = sprite.dots[at];
-        }
+    if (sprite.width > 0) {
+        floatSprite(app.drawing, app.store, sprite.dots.data(), sprite.opaque.data(), sprite.width, sprite.height, sprite.x,
+                    sprite.y);
     }
 }
 

@@ -106,12 +106,8 @@ TextDraw renderTextSprite(const Palette& palette, const Font& font, const char* 
 // The key T: asks for one line of text, showing the font (app.fontspec, else DEFAULT_FONT,
 // from app.fonts or a DMDF file); a font picked in the dialog becomes app.fontspec once it
 // opens (a "Text" box says why when it does not). Draws the text in drawcolor with a
-// transparent background, its box's top-left at the cursor, and hands it to floatTextSprite.
+// transparent background and floats it as the floating selection, its box's top-left at the
+// cursor. Text with no ink floats nothing.
 void typeText(Lumagrid& app);
-
-// The last step of T. For now the sprite is put straight onto the current page, its opaque
-// dots only, as one undo step. To become: the sprite floats there as the floating selection
-// (moved, flipped, put down with Enter, dropped with Esc, pasted into the active range).
-void floatTextSprite(Lumagrid& app, const TextSprite& sprite);
 
 }  // namespace lg

@@ -198,8 +198,8 @@ TEST(TextJob, PagesOfEachLineInTurn) {
     lg::endTextJob(job);
 }
 
-// T: the line typed in drawcolor at the cursor, over the page, one undo step.
-TEST(TextCommand, TypesAtTheCursorInDrawcolor) {
+// T: the line typed in drawcolor floats at the cursor; moved and put down, one undo step.
+TEST(TextCommand, FloatsTheLineAtTheCursorInDrawcolor) {
     ScratchDir dir;
     App app(lgtest::settings(8, 4));
     lgtest::FakeDialogs dialogs;
@@ -212,17 +212,21 @@ TEST(TextCommand, TypesAtTheCursorInDrawcolor) {
 
     lg::keyboardHandler(app, 'T');  // the dialog is cancelled
     EXPECT_EQ(dialogs.fontShown, "DMDF font, 3 dots high: " + font);
-    EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
+    EXPECT_FALSE(app->drawing.floating.active);
 
     dialogs.text = "AB";
     lg::keyboardHandler(app, 'T');
+    ASSERT_TRUE(app->drawing.floating.active);
+    EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));  // floating, not yet on the page
+    lg::specialKeyHandler(app, lg::KEY_RIGHT);
+    lg::keyboardHandler(app, lg::KEY_ENTER);
     // Where the font has no ink the page shows through; the half-bright dot of 'B' blends
     // colour 2 with colour 0 (51 + 117 * 127 / 255 = 109: colour 1).
     EXPECT_EQ(rowsOf(app.dots(0), 8, 4),
               "33333333\n"
-              "32223333\n"
-              "33213333\n"
-              "32323333\n");
+              "33222333\n"
+              "33321333\n"
+              "33232333\n");
     lg::keyboardHandler(app, 'z');
     EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
 
