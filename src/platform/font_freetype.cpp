@@ -150,6 +150,10 @@ FontOpen resolvePattern(const char* spec, Target& target, char* error) {
 
 // A file, a file with ":pixelsize=N", or a pattern; a spec with a '/' before any ':' is a file.
 FontOpen resolve(const char* spec, Target& target, char* error) {
+    if (!*spec) {
+        std::snprintf(error, FONT_ERROR, "an empty font name names no font");
+        return FontOpen::BadSpec;
+    }
     if (isFile(spec)) {
         target.file = spec;
         return FontOpen::Ok;

@@ -73,6 +73,7 @@ TEST(FreetypeFont, RefusesWhatItCannotOpenSayingWhy) {
         {tiny + ":bold", lg::FontOpen::BadSpec, "\"" + tiny + ":bold\": after a font file only pixelsize=N may follow"},
         {dir.file("none.otb"), lg::FontOpen::NotFound, "no font file " + dir.file("none.otb")},
         {junk, lg::FontOpen::NotFont, junk + " is no font FreeType reads"},
+        {"", lg::FontOpen::BadSpec, "an empty font name names no font"},
     };
     for (const Case& c : cases) {
         Opened f(c.spec);
