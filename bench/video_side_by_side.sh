@@ -2,7 +2,7 @@
 # test clips, the timing helpers and the side-by-side table.
 
 # name, file, encoder arguments: 1,000 frames of 128 x 32 each. The MP4 and AVI record their
-# frame count; MKV and WebM do not, so our source decodes those twice (counting, then fetching).
+# frame count; MKV and WebM do not (our source reads those to their end, guessing the count).
 clips=(
   "H.264 MP4|h264.mp4|-c:v libx264 -pix_fmt yuv420p -bf 3 -crf 20"
   "MPEG-4 AVI|divx.avi|-c:v mpeg4 -vtag DX50 -bf 2 -q:v 3"

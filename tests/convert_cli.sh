@@ -129,6 +129,28 @@ if command -v ffmpeg >/dev/null; then
     rc=$?
     check "no video stream exits 1 with FFmpeg's reason" \
         '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: $data/levels.txt cannot be opened as a video: Invalid data found when processing input" ]]'
+
+    # A variable frame rate: ten frames 100 ms apart, then ten 50 ms apart, the last of its
+    # own 25 ms. On the beat: 4 pages each, 2 each, and 1; one page per frame otherwise.
+    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=8x2:rate=40 -frames:v 20 \
+        -vf "settb=1/1000,setpts='if(lt(N\\,10)\\,N*100\\,1000+(N-10)*50)'" -fps_mode passthrough -c:v ffv1 "$work/vfr.mkv"
+    "$convert" --size 8x2 --quiet --timing source "$work/vfr.mkv" "$work/vfr.txt" 2>"$work/err"
+    rc=$?
+    check "variable-rate video on the beat: 10 x 4 + 9 x 2 + 1 pages" \
+        '[[ $rc -eq 0 && ! -s "$work/err" && $(grep -c "^$" "$work/vfr.txt") -eq 58 ]]'
+    "$convert" --size 8x2 --quiet --timing frames "$work/vfr.mkv" "$work/vfr.txt"
+    check "the same video one page per frame: 19 pages" '[[ $(grep -c "^$" "$work/vfr.txt") -eq 18 ]]'
+
+    # Progress, here where stderr is no terminal: nothing unless asked for, then one line per
+    # update and the final state of the load and of the save.
+    "$convert" --size 8x2 --progress --quiet "$work/v30.avi" "$work/p.txt" 2>"$work/err"
+    check "--progress with --quiet prints nothing" '[[ ! -s "$work/err" ]]'
+    "$convert" --size 8x2 --progress "$work/v30.avi" "$work/p.txt" >/dev/null 2>"$work/err"
+    rc=$?
+    check "--progress: every line a count and a rate" \
+        '[[ $rc -eq 0 ]] && ! grep -qvE "^(loading [0-9]+( / ~?[0-9]+)? frames, [0-9]+ frames/s|saving [0-9]+ / [0-9]+ pages, [0-9]+ pages/s)$" "$work/err"'
+    check "--progress: the load ends at 29 of 29 frames, the save at 29 of 29 pages" \
+        '[[ $(grep "^loading" "$work/err" | tail -1) == "loading 29 / 29 frames, "* && $(grep "^saving" "$work/err" | tail -1) == "saving 29 / 29 pages, "* && $(tail -1 "$work/err") == saving* ]]'
 else
     echo "skip the video cases: the ffmpeg tool is not installed"
 fi
@@ -211,9 +233,10 @@ for source in huge.gif huge.png; do
 done
 
 # A converter killed (SIGKILL) in the middle of a large export: every target is its old file
-# or the complete new one, never a part of one (the temporary file it was writing stays beside
-# it: nothing can remove it then). Numbered PGMs (one file after another) and one TXT picture,
-# each killed at several moments of a run as long as a complete one.
+# or the complete new one, never a part of one (the temporary files it was writing stay beside
+# them: nothing can remove them then). Numbered PGMs (all written, then put in place one after
+# another) and one TXT picture, each killed at several moments of a run as long as a complete
+# one.
 awk 'BEGIN { for (p = 0; p < 80; p++) { if (p) print ""; for (y = 0; y < 32; y++) { s = "";
              for (x = 0; x < 128; x++) s = s (x + y + p) % 4; print s } } }' >"$work/big.txt"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -227,7 +250,7 @@ start_export() {
     pid=$!
 }
 # Kills the export, then checks that each target in folder $1 is its old file or the new one;
-# $2 says when it was killed. A kill that left both old and new files counts in $mixed.
+# $2 says when it was killed.
 kill_export() {
     local dir=$1 n old=0 new=0 broken=0
     kill -KILL $pid 2>/dev/null
@@ -238,7 +261,6 @@ kill_export() {
         else broken=$((broken + 1)); fi
     done
     check "$target export killed $2: $old old, $new new, $broken broken" '[[ $broken -eq 0 ]]'
-    if ((old > 0 && new > 0)); then mixed=$((mixed + 1)); fi
 }
 for target in pgm txt; do
     mkdir -p "$work/ref-$target"
@@ -246,22 +268,56 @@ for target in pgm txt; do
     "$convert" --quiet "$work/big.txt" "$work/ref-$target/out.$target" 2>/dev/null
     took=$(($(now_ms) - start))
     names=$(cd "$work/ref-$target" && ls)
-    mixed=0
     for tenth in 2 4 6 8; do
         start_export "$work/kill-$target-$tenth"
         sleep "$(awk -v ms=$((took * tenth / 10)) 'BEGIN { print ms / 1000 }')"
         kill_export "$work/kill-$target-$tenth" "at $tenth/10 of its $took ms"
     done
     if [[ $target == pgm ]]; then
-        # Timed kills may all miss the middle on a busy machine: one more kill, the moment the
-        # first numbered file is in place.
+        # Timed kills may all miss the files being put in place: one more kill, the moment
+        # the first numbered file is in place.
         dir="$work/kill-pgm-first"
         start_export "$dir"
         first=$(echo "$names" | head -1)
         while kill -0 $pid 2>/dev/null && cmp -s "$dir/$first" "$work/old"; do sleep 0.002; done
         kill_export "$dir" "after its first file"
-        check "some kills came between the first and the last numbered file" '[[ $mixed -gt 0 ]]'
     fi
+done
+
+# A GIF of 100 ms frames keeps its speed on the beat: 4 pages a frame.
+printf '00112233\n12031010\n\n33333333\n00000000\n' >"$work/two.txt"
+"$convert" --size 8x2 --quiet --delay 100 "$work/two.txt" "$work/slow.gif"
+"$convert" --size 8x2 --quiet --timing source "$work/slow.gif" "$work/slow.txt" 2>"$work/err"
+check "a GIF of two 100 ms frames gives 8 pages on the beat" '[[ ! -s "$work/err" && $(grep -c "^$" "$work/slow.txt") -eq 7 ]]'
+"$convert" --size 8x2 --quiet --timing beat "$work/slow.gif" "$work/slow.txt" 2>"$work/err"
+rc=$?
+check "an unknown --timing is a usage error" '[[ $rc -eq 2 && $(head -1 "$work/err") == "lumagrid-convert: bad value for --timing: \"beat\"" ]]'
+
+# SIGINT or SIGTERM in the middle of a long export: exit 130 (143), one line, every old file
+# as it was, no new and no temporary file. Each signal is sent once a temporary file shows
+# that the export is writing.
+awk 'BEGIN { for (p = 0; p < 400; p++) { if (p) print ""; for (y = 0; y < 32; y++) { s = "";
+             for (x = 0; x < 128; x++) s = s (x + y + p) % 4; print s } } }' >"$work/long.txt"
+awk 'BEGIN { for (p = 0; p < 3000; p++) { if (p) print ""; for (y = 0; y < 32; y++) print "0123012301230123012301230123012301230123012301230123012301230123012301230123012301230123012301230123012301230123012301230123" p % 4 "000" } }' >"$work/longer.txt"
+for run in "INT pgm long.txt 130" "INT gif longer.txt 130" "TERM pgm long.txt 143"; do
+    read -r signal target input status <<<"$run"
+    dir="$work/stop-$signal-$target"
+    mkdir -p "$dir"
+    echo old >"$dir/out000001.pgm"
+    echo old >"$dir/out.gif"
+    "$convert" --quiet "$work/$input" "$dir/out.$target" >"$work/out" 2>"$work/err" &
+    pid=$!
+    for ((i = 0; i < 5000; i++)); do
+        compgen -G "$dir/out*.$target.??????" >/dev/null && break
+        sleep 0.002
+    done
+    kill -$signal $pid
+    wait $pid
+    rc=$?
+    check "SIG$signal during a $target export exits $status, saying so on one line" \
+        '[[ $rc -eq $status && $(cat "$work/err") == "lumagrid-convert: stopped by SIG$signal; no file was written" && ! -s "$work/out" ]]'
+    check "SIG$signal during a $target export leaves the old files alone and nothing else" \
+        '[[ $(LC_ALL=C ls "$dir" | tr "\n" " ") == "out.gif out000001.pgm " && $(cat "$dir/out000001.pgm" "$dir/out.gif") == $'"'"'old\nold'"'"' ]]'
 done
 
 finish_checks

@@ -1,13 +1,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "commands/dialogs.h"
 #include "commands/fitting.h"
 #include "commands/import.h"
 #include "commands/load_report.h"
 #include "commands/readers.h"
+#include "commands/work.h"
+#include "core/frame_timing.h"
 #include "formats/byte_reader.h"
 #include "formats/dmdf.h"
 #include "formats/gif.h"
@@ -31,33 +35,125 @@ std::string endedEarly(const char* path, int32_t read, int32_t count) {
            " frames; the pages read so far are kept";
 }
 
-// One page per frame from the current page on, pages appended past the last one; a failed
-// append leaves the last page current, so the next frame overwrites it. The page for frame n
-// is only moved to once frame n exists, so a source that stops early appends nothing extra.
-template <typename Obtain>
-void importFrames(Lumagrid& app, DitherMode mode, int32_t count, LuminanceGrid& grid, Obtain obtain) {
-    const int32_t start = app.store.currentpage;
-    int32_t previous = -1;  // page written for the frame before
-    for (int32_t n = 0; n < count; ++n) {
-        const Frame frame = obtain(n);
-        if (frame == Frame::Stop) break;
-        if (n > 0) advancePage(app.store);
-        saveUndoSnapshot(app.store);
-        uint8_t* page = currentDots(app.store);
-        if (frame == Frame::Ready) {
-            ditherIntoPage(app.palette, grid, mode, n, page);
-        } else if (previous < 0) {
-            std::memset(page, 0, app.store.pagesize);
-        } else if (previous != app.store.currentpage) {
-            std::memcpy(page, app.store.pages[previous].dots, app.store.pagesize);
+// The pages an import builds aside before they replace any page: each frame's dots once,
+// with the number of pages it fills.
+struct StagedFrame {
+    uint8_t* dots;
+    int64_t pages;
+};
+struct StagedPages {
+    size_t pagesize = 0;
+    std::vector<StagedFrame> frames;
+    explicit StagedPages(size_t size) : pagesize(size) {}
+    ~StagedPages() {
+        for (StagedFrame& f : frames) std::free(f.dots);
+    }
+    StagedPages(const StagedPages&) = delete;
+    StagedPages& operator=(const StagedPages&) = delete;
+
+    // Room for another frame of one page, or null without memory. A frame that filled no
+    // page gives its room to the next.
+    uint8_t* add() {
+        if (!frames.empty() && frames.back().pages == 0) {
+            frames.back().pages = 1;
+            return frames.back().dots;
         }
-        previous = app.store.currentpage;
-        app.progress.frame(app.progress.user, n + 1, count);
+        auto* d = static_cast<uint8_t*>(std::malloc(pagesize));
+        if (!d) return nullptr;
+        try {
+            frames.push_back({d, 1});
+        } catch (const std::bad_alloc&) {
+            std::free(d);
+            return nullptr;
+        }
+        return d;
+    }
+    // The frame added last fills `count` pages instead of one (0: it is dropped).
+    void setLastPages(int64_t count) { frames.back().pages = count; }
+};
+
+// Puts the staged pages in place from page `start` on, as the frames came: each page written
+// gets its undo snapshot first, pages past the last are appended (a failed append leaves the
+// last page current, so the next page overwrites it), and the start page is current again
+// afterwards.
+void placeStagedPages(Lumagrid& app, const StagedPages& staged, int32_t start) {
+    app.store.currentpage = start;
+    bool first = true;
+    for (const StagedFrame& frame : staged.frames) {
+        for (int64_t k = 0; k < frame.pages; ++k) {
+            if (!first) advancePage(app.store);
+            first = false;
+            saveUndoSnapshot(app.store);
+            std::memcpy(currentDots(app.store), frame.dots, staged.pagesize);
+        }
     }
     app.store.currentpage = start;
 }
 
-ImportResult importGif(Lumagrid& app, DitherMode mode, FitMode fit, const char* path, LuminanceGrid& grid) {
+// What obtain tells of a frame besides its pixels: when it is on screen, if the source says.
+struct FrameClock {
+    FrameTime time;
+    bool known = false;
+};
+
+// Reads `count` frames (count -1: until the source stops, `estimate` of them shown as the
+// likely count) through obtain(n, clock) into pages built aside, one per frame or on the
+// page beat as `timing` says, then puts them in place. Progress is reported after every
+// frame; a cancel drops what was built and changes nothing.
+// The frame number handed to the dithering is the frame's first page, counted from the
+// start page, so the ordered pattern moves from page to page as one page per frame does.
+template <typename Obtain>
+ImportResult importFrames(Lumagrid& app, DitherMode mode, Timing timing, int32_t count, int32_t estimate,
+                          LuminanceGrid& grid, const char* path, Obtain obtain) {
+    // The page current now takes the first frame, even if playback moves on meanwhile.
+    const int32_t start = app.store.currentpage;
+    StagedPages staged(app.store.pagesize);
+    BeatPlacer placer;
+    int64_t lastduration = -1;
+    int64_t pages = 0;  // staged one per frame (or its repeat) when not on the beat
+    int32_t framesread = 0;
+    {
+        WorkScope work(app, WorkKind::Loading, count >= 0 ? count : estimate, count < 0 && estimate > 0);
+        for (int32_t n = 0; count < 0 || n < count; ++n) {
+            if (!workGoesOn(app, n)) return ImportResult::Stopped;
+            FrameClock clock;
+            const Frame frame = obtain(n, clock);
+            if (frame == Frame::Stop) break;
+            framesread = n + 1;
+            if (timing == Timing::Source) {
+                // A frame that cannot be had leaves the one before on screen.
+                if (frame != Frame::Ready) continue;
+                if (!clock.known) {
+                    const int64_t gap = placer.lastgap >= 0 ? placer.lastgap : PAGE_BEAT_US;
+                    clock.time.start = placer.started ? placer.laststart + gap : 0;
+                }
+                const int64_t before = placeFrame(placer, clock.time.start);
+                if (!staged.frames.empty()) staged.setLastPages(before);
+                lastduration = clock.known ? clock.time.duration : -1;
+                uint8_t* page = staged.add();
+                if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
+                ditherIntoPage(app.palette, grid, mode, int32_t(placer.beat), page);
+                continue;
+            }
+            if (frame == Frame::Ready || staged.frames.empty()) {
+                uint8_t* page = staged.add();
+                if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
+                if (frame == Frame::Ready) ditherIntoPage(app.palette, grid, mode, int32_t(pages), page);
+                else std::memset(page, 0, staged.pagesize);
+            } else {
+                staged.setLastPages(staged.frames.back().pages + 1);
+            }
+            pages += 1;
+        }
+        if (timing == Timing::Source && !staged.frames.empty()) staged.setLastPages(placeLastFrame(placer, lastduration));
+        if (!workGoesOn(app, framesread)) return ImportResult::Stopped;
+    }
+    placeStagedPages(app, staged, start);
+    return ImportResult::Loaded;
+}
+
+ImportResult importGif(Lumagrid& app, DitherMode mode, LoadChoices choices, const char* path, LuminanceGrid& grid) {
+    const FitMode fit = choices.fit;
     GifAnimation gif;
     const GifScreen display{uint32_t(app.settings.xres), uint32_t(app.settings.yres)};
     const GifResult read = readGif(path, gif, fit == FitMode::None ? &display : nullptr);
@@ -92,7 +188,12 @@ ImportResult importGif(Lumagrid& app, DitherMode mode, FitMode fit, const char* 
         releaseGif(gif);
         return reportImport(app, ImportResult::OutOfMemory, path);
     }
-    importFrames(app, mode, int32_t(gif.framecount), grid, [&](int32_t) {
+    int64_t start = 0;  // of the next frame, in microseconds
+    const ImportResult result = importFrames(app, mode, choices.timing, int32_t(gif.framecount), 0, grid, path,
+                                             [&](int32_t n, FrameClock& clock) {
+        const int64_t lasts = int64_t(gifFrameMs(gif.frames[n])) * 1000;
+        clock = FrameClock{{start, lasts}, true};
+        start += lasts;
         composeNextFrame(gif, canvas);
         fitImage(fitter, app.palette, canvas, width, grid);
         return Frame::Ready;
@@ -100,7 +201,7 @@ ImportResult importGif(Lumagrid& app, DitherMode mode, FitMode fit, const char* 
     releaseFrameFitter(fitter);
     std::free(canvas);
     releaseGif(gif);
-    return ImportResult::Loaded;
+    return result;
 }
 
 // A full-page font: one glyph per page, every record as wide as the display. A record of
@@ -117,7 +218,7 @@ ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, ByteRe
     if (!levels) return reportImport(app, ImportResult::OutOfMemory, path);
     const int32_t xres = app.settings.xres;
     const int32_t yres = app.settings.yres;
-    importFrames(app, mode, DMDF_GLYPHS, grid, [&](int32_t) {
+    const ImportResult result = importFrames(app, mode, Timing::Frames, DMDF_GLYPHS, 0, grid, path, [&](int32_t, FrameClock&) {
         const int32_t width = readDmdfGlyphWidth(reader);
         readDmdfLevels(reader, levels, size_t(width) * size_t(yres));
         const int32_t kept = width < xres ? width : xres;
@@ -130,20 +231,32 @@ ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, ByteRe
         return Frame::Ready;
     });
     std::free(levels);
-    return ImportResult::Loaded;
+    return result;
 }
 
-// Positions 1 to length - 1; the frame at position 0 is never imported. A position that
-// fails is asked again for the next page, and its own page repeats the page before. Once
-// the stream has ended, every further fetch would fail too: one box, and the import ends
-// with the frames it has.
-ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char* path, LuminanceGrid& grid) {
+// One page per frame: positions 1 to length - 1, the frame at position 0 is never imported.
+// On the page beat: every frame from position 0, each on screen from its own time. A
+// position that fails is asked again for the next frame, and its page repeats the page
+// before (on the beat the frame before stays on screen). Once the stream has ended, every
+// further fetch would fail too: one box, and the import ends with the frames it has. A
+// length guessed from the duration is no promise: the import reads until the stream ends.
+ImportResult importVideo(Lumagrid& app, DitherMode mode, LoadChoices choices, const char* path, LuminanceGrid& grid) {
+    const FitMode fit = choices.fit;
     const VideoFrameSource& source = app.video;
     void* handle = nullptr;
     VideoInfo info;
-    const VideoOpenResult opened = source.open(source.user, path, &handle, &info);
-    if (opened == VideoOpenResult::NoStream) return reportImport(app, ImportResult::NoVideo, path, info.error);
-    if (opened == VideoOpenResult::NoDecoder) return reportImport(app, ImportResult::NoVideoDecoder, path, info.error);
+    VideoRequest request{0, 0, FIT_MAX_PIXELS};
+    if (fit == FitMode::None) request = VideoRequest{app.settings.xres, app.settings.yres, FIT_MAX_PIXELS};
+    const VideoOpenResult opened = source.open(source.user, path, request, &handle, &info);
+    switch (opened) {
+        case VideoOpenResult::Ok: break;
+        case VideoOpenResult::NoStream: return reportImport(app, ImportResult::NoVideo, path, info.error);
+        case VideoOpenResult::NoDecoder: return reportImport(app, ImportResult::NoVideoDecoder, path, info.error);
+        case VideoOpenResult::WrongSize: return reportImport(app, ImportResult::WrongSize, path);
+        case VideoOpenResult::TooLarge:
+            return reportImport(app, ImportResult::TooLarge, path, tooLargeToFit(info.width, info.height).c_str());
+    }
+    // A source that does not check the request itself is held to it here.
     ImportResult refused = ImportResult::Loaded;
     if (fit == FitMode::None && (info.width != app.settings.xres || info.height != app.settings.yres)) {
         refused = ImportResult::WrongSize;
@@ -159,13 +272,17 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char
         source.close(handle);
         return reportImport(app, refused, path, refused == ImportResult::TooLarge ? tooLargeToFit(info.width, info.height).c_str() : nullptr);
     }
-    const int32_t count = info.length > 1 ? info.length - 1 : 0;
-    int32_t position = 1;
+    const bool beat = choices.timing == Timing::Source;
+    const int32_t first = beat ? 0 : 1;
+    const int32_t frames = info.length > first ? info.length - first : 0;
+    const int32_t count = info.estimated ? -1 : frames;
+    int32_t position = first;
     SourceRows rows;
     rows.row = source.row;
     rows.user = handle;
-    importFrames(app, mode, count, grid, [&](int32_t n) {
+    const ImportResult result = importFrames(app, mode, choices.timing, count, frames, grid, path, [&](int32_t n, FrameClock& clock) {
         const VideoFetch fetched = source.fetch(handle, position);
+        if (fetched == VideoFetch::Ended && count < 0) return Frame::Stop;
         if (fetched != VideoFetch::Frame) {
             const std::string text = fetched == VideoFetch::Ended
                                          ? endedEarly(path, n, count)
@@ -175,17 +292,19 @@ ImportResult importVideo(Lumagrid& app, DitherMode mode, FitMode fit, const char
             return fetched == VideoFetch::Ended ? Frame::Stop : Frame::RepeatPrevious;
         }
         position += 1;
+        clock.known = source.time(handle, &clock.time);
         fitRows(fitter, app.palette, rows, grid);
         return Frame::Ready;
     });
     releaseFrameFitter(fitter);
     source.close(handle);
-    return ImportResult::Loaded;
+    return result;
 }
 
 // An animated WebP or PNG: every frame as its format composes it, the first one included.
-ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const AnimationSource& source,
+ImportResult importAnimated(Lumagrid& app, DitherMode mode, LoadChoices choices, const AnimationSource& source,
                             const char* path, LuminanceGrid& grid) {
+    const FitMode fit = choices.fit;
     const int64_t display = int64_t(app.settings.xres) * app.settings.yres;
     void* handle = nullptr;
     AnimationInfo info;
@@ -209,29 +328,30 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const A
         return reportImport(app, refused, path);
     }
     const int32_t count = info.framecount;
-    importFrames(app, mode, count, grid, [&](int32_t n) {
+    const ImportResult result = importFrames(app, mode, choices.timing, count, 0, grid, path, [&](int32_t n, FrameClock& clock) {
         size_t stride = 0;
         const uint32_t* pixels = source.next(handle, &stride);
         if (!pixels) {
             showError(app, endedEarly(path, n, count).c_str(), "LoadPic");
             return Frame::Stop;
         }
+        clock.known = source.time(handle, &clock.time);
         fitImage(fitter, app.palette, pixels, stride, grid);
         return Frame::Ready;
     });
     releaseFrameFitter(fitter);
     source.close(handle);
-    return ImportResult::Loaded;
+    return result;
 }
 
 }  // namespace
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
-    return loadIntoGrid(app, ANIMATION_FILTERS, [&](const char* path, FitMode fit, LuminanceGrid& grid) {
+    return loadIntoGrid(app, ANIMATION_FILTERS, true, [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
         switch (animationReaderFor(path)) {
-            case AnimationReader::Gif: return importGif(app, mode, fit, path, grid);
-            case AnimationReader::Webp: return importAnimated(app, mode, fit, app.webp, path, grid);
-            case AnimationReader::Apng: return importAnimated(app, mode, fit, app.apng, path, grid);
+            case AnimationReader::Gif: return importGif(app, mode, choices, path, grid);
+            case AnimationReader::Webp: return importAnimated(app, mode, choices, app.webp, path, grid);
+            case AnimationReader::Apng: return importAnimated(app, mode, choices, app.apng, path, grid);
             case AnimationReader::Font: {
                 ByteReader reader;
                 if (!openByteReader(reader, path)) return cannotOpen(app, path);
@@ -239,7 +359,7 @@ ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
                 closeByteReader(reader);
                 return result;
             }
-            case AnimationReader::Video: return importVideo(app, mode, fit, path, grid);
+            case AnimationReader::Video: return importVideo(app, mode, choices, path, grid);
         }
         return ImportResult::Loaded;
     });

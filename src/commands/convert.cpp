@@ -1,6 +1,7 @@
 #include "commands/convert.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "commands/startup.h"
 #include "commands/text.h"
 #include "core/settings.h"
+#include "display/title.h"
 #include "formats/dmdf_font.h"
 #include "formats/output_file.h"
 
@@ -27,9 +29,9 @@ namespace {
 constexpr const char* PROGRAM = "lumagrid-convert";
 
 enum class Opt {
-    Size, Colors, Darkest, Stencil, Load, Dither, Fit, To, StencilMode, Scheme, Delay, First, Last,
+    Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last,
     Text, Font, ShowFont, TextLevels, Align, Valign, At, Color, Background, Scroll, Step,
-    Quiet, Help, Version,
+    Quiet, Progress, Help, Version,
 };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
@@ -46,6 +48,10 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "than the display is refused; contain keeps it whole with black bars, cover fills\n"
      "the display and cuts the middle out)",
      Opt::Fit},
+    {"--timing", "MODE",
+     "frames | source   (default frames: one page per frame of an animation; source:\n"
+     "pages on the 25 ms beat of playback, so the animation keeps its speed)",
+     Opt::Timing},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
      "gif-preview | dmdf-font (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
@@ -87,6 +93,10 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      Opt::Scroll},
     {"--step", "N", "dots the text moves from page to page of --scroll (default 1)", Opt::Step},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
+    {"--progress", nullptr,
+     "print progress also when standard error is no terminal, one line per update\n"
+     "(on a terminal a line updated in place is shown anyway, unless --quiet)",
+     Opt::Progress},
     {"--help", nullptr, "this text", Opt::Help},
     {"--version", nullptr, "the program's version", Opt::Version},
 };
@@ -108,7 +118,9 @@ constexpr const char* USAGE_TAIL =
     "With --text there is no INPUT: the pages are the text in the font of --font (a DMDF\n"
     "font, or any installed font through FreeType and fontconfig; a character the font lacks\n"
     "is drawn as its U+FFFD or its '?', or skipped), saved to OUTPUT as above.\n"
-    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error.\n";
+    "SIGINT (Ctrl+C) or SIGTERM stops the run: no file is created or replaced.\n"
+    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error,\n"
+    "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
 enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview, DmdfFont };
@@ -145,6 +157,7 @@ struct Options {
     int64_t first = 0;  // counted from 1; 0: not given
     int64_t last = 0;
     bool quiet = false;
+    bool progress = false;
     bool help = false;
     bool version = false;
     const char* input = nullptr;
@@ -223,6 +236,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
         case Opt::Load: return lookUp(LOAD_WORDS, value, o.load) || (problem = bad, false);
         case Opt::Dither: return lookUp(DITHER_WORDS, value, o.dither) || (problem = bad, false);
         case Opt::Fit: return fitModeFromWord(value, o.settings.fit) || (problem = bad, false);
+        case Opt::Timing: return lookUp(TIMING_WORDS, value, o.settings.timing) || (problem = bad, false);
         case Opt::To: return lookUp(FORMAT_WORDS, value, o.format) || (problem = bad, false);
         case Opt::Scheme:
             if (!parsePair(value, ',', a, b) || a > 3 || b > 3) return problem = bad + " (two numbers 0 to 3)", false;
@@ -266,6 +280,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             return true;
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
+        case Opt::Progress: o.progress = true; return true;
         case Opt::Help: o.help = true; return true;
         case Opt::Version: o.version = true; return true;
     }
@@ -330,16 +345,83 @@ LoadKind loadKindOf(const Options& o) {
     return loadKindOfFile(o.input, o.settings.xres, o.settings.yres);
 }
 
+// Milliseconds of a steady clock.
+int64_t nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The progress line: at most every PROGRESS_MS, in place on a terminal (cleared at the end),
+// else one line per update and the final state at the end.
+constexpr int64_t PROGRESS_MS = 250;
+struct ProgressLine {
+    FILE* err = nullptr;
+    bool terminal = false;
+    bool shown = false;  // a line stands on the terminal
+    int64_t started = 0;
+    int64_t printed = 0;
+    const volatile std::sig_atomic_t* stop = nullptr;
+};
+
+void printProgress(ProgressLine& p, const WorkProgress& work, int64_t now) {
+    char text[160];
+    int n = formatWork(work, text, sizeof text);
+    // Work done within the first millisecond counts as taking one: every line has its rate.
+    const double seconds = double(now - p.started > 0 ? now - p.started : 1) / 1000;
+    if (n > 0 && size_t(n) < sizeof text) {
+        std::snprintf(text + n, sizeof text - size_t(n), ", %.0f %s/s", double(work.done) / seconds,
+                      work.kind == WorkKind::Loading ? "frames" : "pages");
+    }
+    if (p.terminal) std::fprintf(p.err, "\r%s\033[K", text);
+    else std::fprintf(p.err, "%s\n", text);
+    std::fflush(p.err);
+    p.shown = p.terminal;
+    p.printed = now;
+}
+
+// Takes the progress line off the terminal, before a message or at the end.
+void clearProgress(ProgressLine& p) {
+    if (!p.shown) return;
+    std::fputs("\r\033[K", p.err);
+    std::fflush(p.err);
+    p.shown = false;
+}
+
+bool stopAsked(const volatile std::sig_atomic_t* stop) { return stop && *stop != 0; }
+
+// The progress service of a run; also how a signal reaches the work under way.
+void installProgress(Lumagrid& app, ProgressLine& line, bool show) {
+    app.progress.user = &line;
+    app.progress.begin = [](void* user, const WorkProgress&) {
+        auto* p = static_cast<ProgressLine*>(user);
+        p->started = p->printed = nowMs();
+    };
+    app.progress.step = show ? [](void* user, const WorkProgress& work) {
+        auto* p = static_cast<ProgressLine*>(user);
+        const int64_t now = nowMs();
+        if (now - p->printed >= PROGRESS_MS) printProgress(*p, work, now);
+        return !stopAsked(p->stop);
+    } : [](void* user, const WorkProgress&) { return !stopAsked(static_cast<ProgressLine*>(user)->stop); };
+    // A log gets the last state; a terminal is left clean.
+    app.progress.end = show ? [](void* user, const WorkProgress& work) {
+        auto* p = static_cast<ProgressLine*>(user);
+        if (p->terminal) clearProgress(*p);
+        else printProgress(*p, work, nowMs());
+    } : [](void*, const WorkProgress&) {};
+}
+
 // The dialogs of a run: they answer with INPUT and OUTPUT and report boxes on one line.
 struct Run {
     const Options* options;
     FILE* err;
+    ProgressLine* progress;
     bool failed = false;
 };
 
 void installDialogs(Lumagrid& app, Run& run) {
     app.dialogs.user = &run;
-    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*) {
+    app.dialogs.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*, Timing*) {
         const char* input = static_cast<Run*>(user)->options->input;
         if (std::strlen(input) > PATH_BUFFER - 1) return false;
         std::strcpy(path, input);
@@ -350,6 +432,7 @@ void installDialogs(Lumagrid& app, Run& run) {
     };
     app.dialogs.showError = [](void* user, const char* text, const char* title) {
         auto* run = static_cast<Run*>(user);
+        clearProgress(*run->progress);
         std::fprintf(run->err, "%s: %s\n", title, text);
         run->failed = true;
     };
@@ -360,6 +443,12 @@ void installDialogs(Lumagrid& app, Run& run) {
 int fail(FILE* err, const std::string& message) {
     std::fprintf(err, "%s: %s\n", PROGRAM, message.c_str());
     return 1;
+}
+
+// The one line of a run a signal stopped, and its exit status.
+int stopped(FILE* err, int signal) {
+    std::fprintf(err, "%s: stopped by %s; no file was written\n", PROGRAM, signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    return 128 + signal;
 }
 
 ExportKind exportKindOf(Format f) {
@@ -375,11 +464,15 @@ ExportKind exportKindOf(Format f) {
     }
 }
 
+int stoppedBy(const ConvertSources& sources, FILE* err) { return stopped(err, sources.stop ? *sources.stop : SIGINT); }
+
 // Saves pages (the store's active range when null) to OUTPUT and prints the files written.
-int save(Lumagrid& app, const Options& o, const Run& run, const PageSource* pages, FILE* out, FILE* err) {
+int save(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, const PageSource* pages, FILE* out,
+         FILE* err) {
     std::vector<ExportFile> files;
     const ExportKind kind = exportKindOf(o.format);
     const ExportResult result = pages ? exportPages(app, kind, *pages, &files) : exportActiveRange(app, kind, &files);
+    if (result == ExportResult::Stopped) return stoppedBy(sources, err);
     if (result != ExportResult::Written) {
         if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
         return 1;
@@ -390,8 +483,9 @@ int save(Lumagrid& app, const Options& o, const Run& run, const PageSource* page
     return 0;
 }
 
-int loadAndSave(Lumagrid& app, const Options& o, const Run& run, FILE* out, FILE* err) {
+int loadAndSave(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, FILE* out, FILE* err) {
     const ImportResult loaded = importAs(app, loadKindOf(o), o.dither);
+    if (loaded == ImportResult::Stopped || stopAsked(sources.stop)) return stoppedBy(sources, err);
     // Every failed load has printed its box; a cancel means the dialog refused the path.
     if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
     if (loaded != ImportResult::Loaded) return 1;
@@ -405,7 +499,7 @@ int loadAndSave(Lumagrid& app, const Options& o, const Run& run, FILE* out, FILE
     }
     app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
     app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
-    const int status = save(app, o, run, nullptr, out, err);
+    const int status = save(app, o, sources, run, nullptr, out, err);
     return status == 0 && framesFailed ? 1 : status;
 }
 
@@ -456,7 +550,7 @@ int typeText(Lumagrid& app, const Options& o, const ConvertSources& sources, con
         PageSource source = textJobSource(job);
         if (o.first) source.first = int32_t(o.first - 1);
         if (o.last) source.last = int32_t(o.last - 1);
-        status = save(app, o, run, &source, out, err);
+        status = save(app, o, sources, run, &source, out, err);
         if (status != 0 && job.failure != TextJobResult::Ok) {
             fail(err, job.failure == TextJobResult::TooLarge ? "a line of the text is too long to draw" : "out of memory");
         }
@@ -511,24 +605,22 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
         std::fprintf(err, "%s: %s\n", PROGRAM, startupMessage(started));
         return started == StartupResult::OutOfMemory ? 1 : 2;
     }
-    Run run{&o, err};
+    ProgressLine line;
+    line.err = err;
+    line.terminal = isatty(fileno(err));
+    line.stop = sources.stop;
+    Run run{&o, err, &line};
     installDialogs(app, run);
     app.picture = sources.picture;
     app.video = sources.video;
     app.webp = sources.webp;
     app.apng = sources.apng;
-    if (isatty(fileno(err))) {
-        app.progress.user = err;
-        app.progress.frame = [](void* user, int32_t done, int32_t count) {
-            std::fprintf(static_cast<FILE*>(user), "\rframe %d of %d%s", done, count, done == count ? "\n" : "");
-            std::fflush(static_cast<FILE*>(user));
-        };
-    }
+    installProgress(app, line, !o.quiet && (line.terminal || o.progress));
     app.editor.stencilmode = o.stencilmode;
     app.editor.drawingscheme = o.drawingscheme;
     app.editor.colorscheme = o.colorscheme;
 
-    const int status = o.text ? typeText(app, o, sources, run, out, err) : loadAndSave(app, o, run, out, err);
+    const int status = o.text ? typeText(app, o, sources, run, out, err) : loadAndSave(app, o, sources, run, out, err);
     destroyLumagrid(app);
     return status;
 }

@@ -9,10 +9,11 @@ namespace lg {
 
 // The path picked in an open dialog with this table of filters (the first preselected), or
 // false. fit (null for files that are never fitted) starts as the mode the dialog offers
-// first and comes back as the one chosen.
+// first and comes back as the one chosen; timing (null for files that are no animation) too.
 template <size_t N>
-bool askOpenPath(Lumagrid& app, const FileFilter (&filters)[N], char (&path)[PATH_BUFFER], FitMode* fit = nullptr) {
-    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, int(N), path, fit)) return false;
+bool askOpenPath(Lumagrid& app, const FileFilter (&filters)[N], char (&path)[PATH_BUFFER], FitMode* fit = nullptr,
+                 Timing* timing = nullptr) {
+    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, int(N), path, fit, timing)) return false;
     path[PATH_BUFFER - 1] = '\0';
     return true;
 }

@@ -7,7 +7,7 @@
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Open, Font, Help, Version };
+enum class Opt { Fit, Timing, Open, Font, Help, Version };
 
 constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--fit", "MODE",
@@ -15,6 +15,11 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
      "middle cut out); default none",
      Opt::Fit},
+    {"--timing", "MODE",
+     "frames (one page per frame of an animation) or source (pages on the 25 ms beat of\n"
+     "playback, so the animation keeps its speed); the start of the open dialog's\n"
+     "choice; default frames",
+     Opt::Timing},
     {"--open", "FILE",
      "load FILE into the first page(s) at start, without dithering, as the load key\n"
      "for its kind does (TXT picture, GIF or video, DMDF font, picture or PGM);\n"
@@ -50,6 +55,10 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
             case Opt::Fit:
                 if (fitModeFromWord(value, o.fit)) return true;
                 o.problem = "bad value for --fit: \"" + std::string(value) + "\" (none, stretch, contain or cover)";
+                return false;
+            case Opt::Timing:
+                if (lookUp(TIMING_WORDS, value, o.timing)) return true;
+                o.problem = "bad value for --timing: \"" + std::string(value) + "\" (frames or source)";
                 return false;
             case Opt::Open: o.open = value; return true;
             case Opt::Font:

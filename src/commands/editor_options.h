@@ -13,6 +13,7 @@ namespace lg {
 
 struct EditorOptions {
     FitMode fit = FitMode::None;
+    Timing timing = Timing::Frames;
     bool help = false;
     bool version = false;
     std::string open;                // a file to load at start; empty: none
@@ -36,5 +37,7 @@ constexpr Word<FitMode> FIT_WORDS[] = {
     {"none", FitMode::None}, {"stretch", FitMode::Stretch}, {"contain", FitMode::Contain}, {"cover", FitMode::Cover}};
 // The mode a word names; false when it names none.
 bool fitModeFromWord(const char* text, FitMode& mode);
+// The words of --timing, for both command lines and the file dialogs.
+constexpr Word<Timing> TIMING_WORDS[] = {{"frames", Timing::Frames}, {"source", Timing::Source}};
 
 }  // namespace lg

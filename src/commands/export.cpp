@@ -6,6 +6,7 @@
 
 #include "commands/dialog_paths.h"
 #include "commands/dialogs.h"
+#include "commands/work.h"
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "formats/dmdf.h"
@@ -172,6 +173,11 @@ bool writePngPreview(Lumagrid& app, const PageSource& pages, int32_t page, Outpu
     return encodePng(previewTexels(app, pages, page), width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
 }
 
+// Tells the work's progress after page `page` of the range is written; false once cancelled.
+bool pageWritten(Lumagrid& app, const PageSource& pages, int32_t page) {
+    return workGoesOn(app, int64_t(page) - pages.first + 1);
+}
+
 // GIF, one pixel per dot: a frame per page, each level the grey of the PGM preview scale.
 bool writeGifAnimation(Lumagrid& app, const PageSource& pages, const ExportFile& file, OutputFile& out) {
     const Palette& palette = app.palette;
@@ -180,8 +186,10 @@ bool writeGifAnimation(Lumagrid& app, const PageSource& pages, const ExportFile&
     const int32_t xres = app.settings.xres;
     GifEncoder gif;
     bool ok = beginGif(gif, xres, app.settings.yres, greys.data(), int(greys.size()), sinkToOutput, &out);
-    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page)
-        ok = addGifFrame(gif, pageDots(pages, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms));
+    for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
+        ok = addGifFrame(gif, pageDots(pages, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms)) &&
+             pageWritten(app, pages, page);
+    }
     return endGif(gif) && ok;
 }
 
@@ -202,7 +210,8 @@ bool writeGifPreview(Lumagrid& app, const PageSource& pages, const ExportFile& f
     bool ok = beginGif(gif, width, height, table.colors.data(), int(table.colors.size()), sinkToOutput, &out);
     for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
         indexPixels(table, previewTexels(app, pages, page), width, height, size_t(width), indices.data());
-        ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms));
+        ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms)) &&
+             pageWritten(app, pages, page);
     }
     return endGif(gif) && ok;
 }
@@ -227,7 +236,8 @@ struct Guarded {
     bool missing = false;
 };
 
-bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const ExportFile& file) {
+// Writes the file beside its target, synced and closed; placeOutputFile puts it in place.
+bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const ExportFile& file, OutputFile& out) {
     Guarded guard{&source, size_t(app.settings.xres) * size_t(app.settings.yres), {}};
     const PageSource pages = {source.first, source.last,
                               [](void* user, int32_t page) -> const uint8_t* {
@@ -238,7 +248,6 @@ bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const E
                                   return g->blank.data();
                               },
                               &guard};
-    OutputFile out;
     if (!beginOutputFile(out, file.path.c_str())) return false;
     uint32_t level[256];
     if (isFont(kind)) {
@@ -265,7 +274,11 @@ bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const E
             break;
     }
     if (guard.missing) return abandon(out);
-    return finishOutputFile(out);
+    return closeOutputFile(out);
+}
+
+void abandonAll(std::vector<OutputFile>& outs) {
+    for (OutputFile& out : outs) abandonOutputFile(out);
 }
 
 // Numbered files replace files of their names only when the user says so: the save dialog
@@ -364,12 +377,31 @@ ExportResult exportPages(Lumagrid& app, ExportKind kind, const PageSource& pages
     }
     const std::vector<ExportFile> files = planFiles(kind, path, pages.first, pages.last);
     if (!mayReplaceNumbered(app, files, path)) return ExportResult::Cancelled;
-    for (const ExportFile& file : files) {
-        if (!writeFile(app, kind, pages, file)) {
-            showError(app, ("Could not write " + file.path).c_str(), SAVE_TITLE);
+    // Every file is written beside its target first; only when all are complete do they
+    // replace their targets, so a failed or stopped save leaves the files as they were.
+    std::vector<OutputFile> outs(files.size());
+    {
+        WorkScope work(app, WorkKind::Saving, int64_t(pages.last) - pages.first + 1);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const bool ok = writeFile(app, kind, pages, files[i], outs[i]) && pageWritten(app, pages, files[i].lastpage);
+            if (app.work.cancel) {
+                abandonAll(outs);
+                return ExportResult::Stopped;
+            }
+            if (!ok) {
+                abandonAll(outs);
+                showError(app, ("Could not write " + files[i].path).c_str(), SAVE_TITLE);
+                return ExportResult::Failed;
+            }
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!placeOutputFile(outs[i])) {
+            abandonAll(outs);
+            showError(app, ("Could not write " + files[i].path).c_str(), SAVE_TITLE);
             return ExportResult::Failed;
         }
-        if (written) written->push_back(file);
+        if (written) written->push_back(files[i]);
     }
     return ExportResult::Written;
 }

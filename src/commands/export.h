@@ -31,6 +31,7 @@ enum class ExportResult {
     TooLarge,   // font cells over 255 dots, or GIF sides over 65535 pixels; the "Save" box
                 // was shown, nothing written
     TooManyLevels,  // TXT of a display of more than TXT_LEVELS colours; the box was shown, nothing written
+    Stopped,    // the work was cancelled (Esc, a signal): no file was created or replaced
 };
 
 // One file of a command: its path and the pages it holds.
@@ -53,8 +54,10 @@ struct PageSource {
 
 // Asks for a path and writes the active range (keys s d a b ,). Several files of one
 // command are numbered (see planExport); when any of them exists, the dialogs' confirmReplace
-// asks first (replaceQuestion) and "no" writes nothing. Each file replaces its target only
-// once complete. The files written so far are appended to `written` when it is given.
+// asks first (replaceQuestion) and "no" writes nothing. The files are written beside their
+// targets, reporting progress page by page (commands/work.h), and replace their targets
+// only once all of them are complete: a failed or stopped save creates and replaces
+// nothing. The files written are appended to `written` when it is given.
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
 // The same save of the pages of a source, numbered by their numbers there.

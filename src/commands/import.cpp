@@ -121,6 +121,7 @@ const char* importResultMessage(ImportResult result) {
         case ImportResult::NoVideoDecoder: return "holds a video that cannot be decoded";
         case ImportResult::TooLarge: return "is too large to be fitted to the display";
         case ImportResult::NotAnimation: return "cannot be read as an animation";
+        case ImportResult::Stopped: return "was not loaded: the load was stopped";
     }
     return "";
 }
@@ -130,7 +131,7 @@ ImportResult cannotOpen(Lumagrid& app, const char* path) {
 }
 
 ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, const char* detail) {
-    if (result == ImportResult::Loaded || result == ImportResult::Cancelled) return result;
+    if (result == ImportResult::Loaded || result == ImportResult::Cancelled || result == ImportResult::Stopped) return result;
     const bool video = result == ImportResult::NoVideo || result == ImportResult::NoVideoDecoder;
     std::string text;
     if (result == ImportResult::WrongSize) {
@@ -144,7 +145,8 @@ ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, 
 }
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
-    return loadIntoGrid(app, PICTURE_FILTERS, [&](const char* path, FitMode fit, LuminanceGrid& grid) {
+    return loadIntoGrid(app, PICTURE_FILTERS, false, [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
+        const FitMode fit = choices.fit;
         ImportResult result = ImportResult::Loaded;
         switch (pictureReaderFor(path)) {
             case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;

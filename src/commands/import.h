@@ -7,7 +7,7 @@
 
 namespace lg {
 
-// What a load command did. Every result but Loaded and Cancelled has shown its box (title
+// What a load command did. Every result but Loaded, Cancelled and Stopped has shown its box (title
 // "LoadPic", "UhOh!" for a video) naming the file and saying what is wrong.
 enum class ImportResult {
     Loaded,
@@ -24,6 +24,7 @@ enum class ImportResult {
     NoVideoDecoder,  // its decoder cannot be set up
     TooLarge,        // a source too large to be fitted (the box gives its size and the limit)
     NotAnimation,    // a WebP or PNG file that cannot be read as an animation
+    Stopped,         // the work was cancelled (Esc, a signal): no page changed
 };
 
 // What a result says of the file, to follow its name ("is not a GIF file"); for WrongSize
@@ -37,11 +38,15 @@ const char* importResultMessage(ImportResult result);
 ImportResult importPicture(Lumagrid& app, DitherMode mode);
 // A text picture of one or more pages from the current page on (key h).
 ImportResult importTxtPicture(Lumagrid& app);
-// A GIF animation, animated WebP or PNG, full-page DMDF font or video, one frame per page
-// from the current page on (keys u i o); the reader follows the path's ending. GIFs, videos
-// and animated pictures of another size are fitted like pictures, frame by frame. Pages past the last are appended; the
-// current page is the start page again afterwards. Loaded also when single video frames
-// failed (each showed its box).
+// A GIF animation, animated WebP or PNG, full-page DMDF font or video from the current page on
+// (keys u i o); the reader follows the path's ending. With Timing::Frames one page per frame,
+// with Timing::Source as many pages as each frame lasts on the 25 ms beat (see
+// core/frame_timing.h; fonts always one page per glyph). GIFs, videos and animated pictures
+// of another size are fitted like pictures, frame by frame. The pages are built aside while
+// the frames are read, reporting progress (commands/work.h), and put in place only at the
+// end: Stopped leaves every page as it was. Pages past the last are appended; the current
+// page is the start page again afterwards. Loaded also when single video frames failed (each
+// showed its box).
 ImportResult importAnimation(Lumagrid& app, DitherMode mode);
 // The full-page DMDF font of importAnimation read from reader, which the caller opened and
 // closes: the same checks, box and pages (the fuzz target feeds it bytes in memory).

@@ -51,8 +51,12 @@ int32_t transparent(const Lumagrid& app) { return transparentIndex(app.editor, a
 
 void putDownFloating(Lumagrid& app) { commitFloating(app.drawing, app.store, transparent(app)); }
 
-// Esc's one place: whatever it ends first.
+// Esc's one place: whatever it ends first. Long work under way (a load or save) comes first.
 void escape(Lumagrid& app) {
+    if (app.work.running) {
+        app.work.cancel = true;
+        return;
+    }
     DrawingState& d = app.drawing;
     if (d.drag.active) {
         d.drag.active = false;
@@ -309,9 +313,17 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     KEY("Text 'T'", 138, 'T'),
 };
 
-void keyboardHandler(Lumagrid& app, unsigned char key) { dispatch(app, KEYS, key); }
+void keyboardHandler(Lumagrid& app, unsigned char key) {
+    // While a load or save runs (its command is still under way), only Esc does something (it
+    // stops the work): nothing may change the pages the work is to replace.
+    if (app.work.running && key != KEY_ESC) return;
+    dispatch(app, KEYS, key);
+}
 
-void specialKeyHandler(Lumagrid& app, int key) { dispatch(app, SPECIAL_KEYS, key); }
+void specialKeyHandler(Lumagrid& app, int key) {
+    if (app.work.running) return;
+    dispatch(app, SPECIAL_KEYS, key);
+}
 
 void specialUpHandler(Lumagrid& app, int key) {
     if (key == KEY_SHIFT_L || key == KEY_SHIFT_R) app.drawing.shift = false;
@@ -363,6 +375,7 @@ void releaseLeft(Lumagrid& app) {
 }  // namespace
 
 void mouseHandler(Lumagrid& app, int button, int state, int x, int y, int modifiers) {
+    if (app.work.running) return;
     mapWindowToDot(app, x, y);
     if (state != MOUSE_DOWN) {
         releaseButton(app.editor, button);
@@ -378,6 +391,7 @@ void mouseHandler(Lumagrid& app, int button, int state, int x, int y, int modifi
 }
 
 void motionHandler(Lumagrid& app, int x, int y) {
+    if (app.work.running) return;
     mapWindowToDot(app, x, y);
     DrawingState& d = app.drawing;
     EditorState& e = app.editor;

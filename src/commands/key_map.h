@@ -28,6 +28,8 @@ constexpr unsigned char KEY_CTRL_A = 1, KEY_CTRL_C = 3, KEY_CTRL_V = 22, KEY_CTR
 // Esc, in this order: cancels a shape or selection being dragged; drops a floating and a
 // marked selection; otherwise writes the recovery copy (when pages changed since the last)
 // and quits.
+// While a load or save runs (WorkState::running), Esc cancels it instead, and the other keys,
+// the special keys and the mouse do nothing; the pointer still moves the cursor.
 void keyboardHandler(Lumagrid& app, unsigned char key);
 // The Shift keys (KEY_SHIFT_L, KEY_SHIFT_R) are held from their press to their release
 // (specialUpHandler), so a drag snaps from the moment Shift goes down.

@@ -17,18 +17,25 @@ ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, 
 // The box for a file that cannot be opened, with the system's reason from errno.
 ImportResult cannotOpen(Lumagrid& app, const char* path);
 
+// What the open dialog settled besides the path.
+struct LoadChoices {
+    FitMode fit;
+    Timing timing;
+};
+
 // Asks for a path with these filters and the settings' fit mode (the dialog may change it),
-// then runs load(path, fit, grid) on a luminance grid of the display's size, released
-// afterwards. Without memory for the grid, the box says so and nothing is loaded.
+// and for an animation the settings' timing too, then runs load(path, choices, grid) on a
+// luminance grid of the display's size, released afterwards. Without memory for the grid,
+// the box says so and nothing is loaded.
 template <size_t N, typename Load>
-ImportResult loadIntoGrid(Lumagrid& app, const FileFilter (&filters)[N], Load load) {
+ImportResult loadIntoGrid(Lumagrid& app, const FileFilter (&filters)[N], bool animation, Load load) {
     char path[PATH_BUFFER] = {};
-    FitMode fit = app.settings.fit;
-    if (!askOpenPath(app, filters, path, &fit)) return ImportResult::Cancelled;
+    LoadChoices choices{app.settings.fit, app.settings.timing};
+    if (!askOpenPath(app, filters, path, &choices.fit, animation ? &choices.timing : nullptr)) return ImportResult::Cancelled;
     LuminanceGrid grid;
     if (!createLuminanceGrid(grid, app.settings.xres, app.settings.yres))
         return reportImport(app, ImportResult::OutOfMemory, path);
-    const ImportResult result = load(static_cast<const char*>(path), fit, grid);
+    const ImportResult result = load(static_cast<const char*>(path), choices, grid);
     releaseLuminanceGrid(grid);
     return result;
 }

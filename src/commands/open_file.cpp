@@ -14,7 +14,7 @@ struct Answer {
 DialogService answering(Answer& answer) {
     DialogService d;
     d.user = &answer;
-    d.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*) {
+    d.askOpenPath = [](void* user, const FileFilter*, int, char* path, FitMode*, Timing*) {
         const char* chosen = static_cast<Answer*>(user)->path;
         if (std::strlen(chosen) >= PATH_BUFFER) return false;
         std::strcpy(path, chosen);

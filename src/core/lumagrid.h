@@ -17,6 +17,10 @@ namespace lg {
 // fill with its middle cut out.
 enum class FitMode { None, Stretch, Contain, Cover };
 
+// How an animation's frames become pages: one page per frame, or on the 25 ms page beat so
+// that the pages keep the source's own speed (see core/frame_timing.h).
+enum class Timing { Frames, Source };
+
 struct Settings {
     int32_t xres = 128;            // dots across
     int32_t yres = 32;             // dots down
@@ -24,6 +28,7 @@ struct Settings {
     uint32_t darkestpercent = 20;  // brightness of index 0, 0..100
     uint32_t stencilcolor = 1;     // index that stencil mode marks as transparent
     FitMode fit = FitMode::None;   // how loads fit sources of another size
+    Timing timing = Timing::Frames;  // how animation loads turn frames into pages
     uint32_t delayms = 25;         // time per page of a saved GIF; playback's pace by default
 };
 
@@ -135,8 +140,9 @@ struct TextRequest {
 struct DialogService {
     // fit: null for files that are never fitted; otherwise the mode the dialog starts from,
     // and the mode chosen in it when the dialog offers the choice (left alone when not).
-    bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path, FitMode* fit) =
-        [](void*, const FileFilter*, int, char*, FitMode*) { return false; };
+    // timing: the same for the timing of animations; null for files that are no animation.
+    bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path, FitMode* fit, Timing* timing) =
+        [](void*, const FileFilter*, int, char*, FitMode*, Timing*) { return false; };
     bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, char* path) =
         [](void*, FileFilter, const char*, char*) { return false; };
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
@@ -175,10 +181,19 @@ struct PictureDecoder {
     void* user = nullptr;
 };
 
+// When a frame of a source is on screen: its start from the start of the source and how long
+// it lasts, in microseconds; duration -1 when the source does not say.
+struct FrameTime {
+    int64_t start = 0;
+    int64_t duration = -1;
+};
+
 // Frames of a video file's first video stream. Positions count from 0; the length is the
 // number of frames. A frame is width * height pixels, 0x00RRGGBB in the low three bytes (the
 // top byte is padding), top row first.
-enum class VideoOpenResult { Ok, NoStream, NoDecoder };
+// WrongSize and TooLarge: refused by the size the stream's header gives (in info), before
+// anything is decoded.
+enum class VideoOpenResult { Ok, NoStream, NoDecoder, WrongSize, TooLarge };
 // Ended: the stream holds no further frame at all (a file cut short or a length that
 // overstates it); every later fetch would fail too.
 enum class VideoFetch { Frame, Failed, Ended };
@@ -186,18 +201,28 @@ struct VideoInfo {
     int32_t width = 0;
     int32_t height = 0;
     int32_t length = 0;
-    char error[160] = {};  // why open failed, in the decoding library's words
+    char error[160] = {};    // why open failed, in the decoding library's words
+    bool estimated = false;  // length is a guess from the stream's duration; the stream may hold more or fewer
+};
+// The frames a caller can take: exactly width x height pixels (0 x 0: any size), and at most
+// maxpixels pixels.
+struct VideoRequest {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t maxpixels = 0;
 };
 struct VideoFrameSource {
     // NoStream: no decodable video stream; NoDecoder: its decoder cannot be set up.
-    VideoOpenResult (*open)(void* user, const char* path, void** handle, VideoInfo* info) =
-        [](void*, const char*, void**, VideoInfo*) { return VideoOpenResult::NoStream; };
+    VideoOpenResult (*open)(void* user, const char* path, const VideoRequest& request, void** handle, VideoInfo* info) =
+        [](void*, const char*, const VideoRequest&, void**, VideoInfo*) { return VideoOpenResult::NoStream; };
     // Fetched in increasing positions from 1; a failed position may be asked again. The frame
     // stays in the source and is read with row.
     VideoFetch (*fetch)(void* handle, int32_t position) = [](void*, int32_t) { return VideoFetch::Ended; };
     // Row y of the frame last fetched, valid until the next call; rows are asked for in
     // increasing order, so a source may convert them as they are asked for.
     const uint32_t* (*row)(void* handle, int32_t y) = [](void*, int32_t) -> const uint32_t* { return nullptr; };
+    // The time of the frame last fetched; false when the stream does not say.
+    bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
     void* user = nullptr;
 };
@@ -220,14 +245,34 @@ struct AnimationSource {
     // The next frame, rows *stride pixels apart, valid until the next call or close; null
     // when no frame is left or the next cannot be decoded.
     const uint32_t* (*next)(void* handle, size_t* stride) = [](void*, size_t*) -> const uint32_t* { return nullptr; };
+    // The time of the frame last returned by next; false when the file does not say.
+    bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
     void* user = nullptr;
 };
 
-// Told after each page an animation import writes (the converter shows it on a terminal).
+// Long work: a load counts the frames it has read, a save the pages it has written.
+enum class WorkKind { Loading, Saving };
+struct WorkProgress {
+    WorkKind kind = WorkKind::Loading;
+    int64_t done = 0;
+    int64_t count = 0;       // in all; 0 when not known
+    bool estimated = false;  // count is a guess (a video's duration times its rate)
+};
+// Shows long work as it goes (the converter's progress line, the editor's bar and title).
+// step is told after every frame or page; its false cancels the work, which then leaves the
+// pages and files as they were before it began. end gets the work as it ended.
 struct ProgressService {
-    void (*frame)(void* user, int32_t done, int32_t count) = [](void*, int32_t, int32_t) {};
+    void (*begin)(void* user, const WorkProgress& work) = [](void*, const WorkProgress&) {};
+    bool (*step)(void* user, const WorkProgress& work) = [](void*, const WorkProgress&) { return true; };
+    void (*end)(void* user, const WorkProgress& work) = [](void*, const WorkProgress&) {};
     void* user = nullptr;
+};
+// The work under way, for the editor's keys and its display pass.
+struct WorkState {
+    bool running = false;
+    bool cancel = false;  // asked to stop (Esc, the window's close button, a signal)
+    WorkProgress progress;
 };
 
 // When the editor's timer runs what is due (see commands/pace.h); elapsed milliseconds.
@@ -260,6 +305,7 @@ struct Lumagrid {
     AnimationSource webp;  // animated (and still) WebP
     AnimationSource apng;  // APNG, and PNG files read as animations
     ProgressService progress;
+    WorkState work;
     DisplayPace pace;
     RecoveryState recovery;
     FontService fonts;                // the installed fonts (DMDF fonts need none)

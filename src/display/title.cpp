@@ -44,6 +44,21 @@ void formatWindowTitle(const PageStore& s, const EditorState& e, const DrawingSt
     append(")");
 }
 
+int formatWork(const WorkProgress& w, char* text, size_t size) {
+    const bool loading = w.kind == WorkKind::Loading;
+    const char* verb = loading ? "loading" : "saving";
+    const char* unit = loading ? "frames" : "pages";
+    const long long done = w.done, count = w.count;
+    // A guess the work has already passed is no count at all.
+    if (count <= 0 || (w.estimated && done > count)) return std::snprintf(text, size, "%s %lld %s", verb, done, unit);
+    return std::snprintf(text, size, "%s %lld / %s%lld %s", verb, done, w.estimated ? "~" : "", count, unit);
+}
+
+double workShare(const WorkProgress& w) {
+    if (w.count <= 0) return 0;
+    return w.done >= w.count ? 1.0 : double(w.done) / double(w.count);
+}
+
 float cursorGrey(int32_t t) {
     return static_cast<float>(std::fabs(std::sin(double((t >> 3) & 255) * 6.2831853 / 255)));
 }

@@ -16,6 +16,14 @@ void formatWindowTitle(const PageStore& store, const EditorState& editor, const 
 // The name of a tool as the title shows it.
 const char* toolName(Tool tool);
 
+// Long work as the title and the converter's progress line say it: "loading 412 / 1800
+// frames", "loading 412 / ~1800 frames" for a guessed count, "loading 412 frames" without
+// one, "saving 12 / 40 pages". Gives the characters written.
+int formatWork(const WorkProgress& work, char* text, size_t size);
+
+// The share of the work done, 0 to 1; 0 when its count is not known.
+double workShare(const WorkProgress& work);
+
 // Grey level of the pulsing cursor frame at elapsed milliseconds t.
 float cursorGrey(int32_t t);
 

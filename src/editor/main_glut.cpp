@@ -43,6 +43,45 @@ lg::Lumagrid app;
     std::exit(2);
 }
 
+// Long work (a load or save) runs inside the command of its key. Between its frames the
+// window's events are handled here, so the window redraws and answers; after half a second
+// it shows the work's progress. Esc (key_map) and the close button cancel it.
+constexpr int SHOW_WORK_AFTER_MS = 500;
+constexpr int EVENTS_EVERY_MS = 20;
+struct WorkView {
+    int started = 0;
+    int handled = 0;       // when events were last handled
+    bool closing = false;  // the window was closed during the work: quit once it has ended
+};
+WorkView workView;
+
+bool showingWork(int t) { return app.work.running && t - workView.started >= SHOW_WORK_AFTER_MS; }
+
+void beginWork(void*, const lg::WorkProgress&) {
+    workView.started = workView.handled = glutGet(GLUT_ELAPSED_TIME);
+}
+bool stepWork(void*, const lg::WorkProgress&) {
+    const int now = glutGet(GLUT_ELAPSED_TIME);
+    if (!workView.closing && now - workView.handled >= EVENTS_EVERY_MS) {
+        workView.handled = now;
+        glutMainLoopEvent();
+    }
+    return !workView.closing;
+}
+
+// The recovery copy and the end, for Esc's quit and the close button alike.
+[[noreturn]] void quitNow() {
+    lg::writeRecoveryNow(app);
+    std::exit(0);
+}
+
+// After every command: the next pass shows its result, unless the window was closed while
+// the command's work ran, which then ends the editor.
+void afterCommand() {
+    if (workView.closing) quitNow();
+    glutPostRedisplay();
+}
+
 // The title the window shows. Setting it sends the X server a request and flushes the
 // connection, so a pass sets it only when it changed, not 30 times a second.
 char shownTitle[256] = {};
@@ -52,9 +91,20 @@ char shownTitle[256] = {};
 void displayPass() {
     const int t = glutGet(GLUT_ELAPSED_TIME);
     const bool changed = lg::buildPreview(app.image, app.palette, app.editor, app.store, app.drawing);
-    lg::drawPreview(app.image, app.editor, lg::outlinedRect(app.drawing, app.editor, app.store), t, changed);
+    // The bar changes with every pass it is shown in, and the pass after it must cover it:
+    // both redraw the whole preview.
+    static bool barShown = false;
+    const bool working = showingWork(t);
+    lg::drawPreview(app.image, app.editor, lg::outlinedRect(app.drawing, app.editor, app.store), t,
+                    changed || working || barShown);
+    barShown = working;
     char title[256];
-    lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title);
+    if (working) {
+        lg::drawWorkBar(app.image, app.work.progress, t);
+        lg::formatWork(app.work.progress, title, sizeof title);
+    } else {
+        lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title);
+    }
     if (std::strcmp(title, shownTitle) != 0) {
         glutSetWindowTitle(title);
         std::memcpy(shownTitle, title, sizeof title);
@@ -68,35 +118,42 @@ void onReshape(int width, int height) {
 }
 void onKeyboard(unsigned char key, int, int) {
     lg::keyboardHandler(app, key);
-    glutPostRedisplay();
+    afterCommand();
 }
 void onSpecial(int key, int, int) {
     lg::specialKeyHandler(app, key);
-    glutPostRedisplay();
+    afterCommand();
 }
 void onSpecialUp(int key, int, int) {
     lg::specialUpHandler(app, key);
-    glutPostRedisplay();
+    afterCommand();
 }
 void onMouse(int button, int state, int x, int y) {
     lg::mouseHandler(app, button, state, x, y, glutGetModifiers());
-    glutPostRedisplay();
+    afterCommand();
 }
 void onMotion(int x, int y) {
     lg::motionHandler(app, x, y);
-    glutPostRedisplay();
+    afterCommand();
 }
 void onPassiveMotion(int x, int y) {
     lg::passiveMotionHandler(app, x, y);
-    glutPostRedisplay();
+    afterCommand();
 }
 void onMenu(int id) {
     lg::menuHandler(app, id);
-    glutPostRedisplay();
+    afterCommand();
 }
-void onClose() { lg::writeRecoveryNow(app); }
+// The window goes whatever is done here. Work under way is cancelled first, so that it
+// leaves the pages and files as they were; the editor quits once it has ended.
+void onClose() {
+    if (!app.work.running) quitNow();
+    app.work.cancel = true;
+    workView.closing = true;
+}
 
 void onTimer(int) {
+    if (workView.closing) return;  // the window is gone
     const int64_t now = glutGet(GLUT_ELAPSED_TIME);
     const int32_t wait = lg::paceTick(app, now);
     if (lg::recoveryTick(app, now)) {
@@ -142,6 +199,7 @@ int main(int argc, char** argv) {
     std::string console;
     lg::Settings settings = lg::parseCommandLine(restc, options.rest.data(), console);
     settings.fit = options.fit;
+    settings.timing = options.timing;
     std::fputs(console.c_str(), stdout);
     std::fflush(stdout);
 
@@ -158,7 +216,12 @@ int main(int argc, char** argv) {
     app.apng = lg::ffmpegAnimationSource();
     app.fonts = lg::freetypeFontService();
     std::memcpy(app.fontspec, options.font.c_str(), options.font.size() + 1);
+    app.progress.begin = beginWork;
+    app.progress.step = stepWork;
+    app.progress.end = [](void*, const lg::WorkProgress&) {};
 
+    // The close button ends the editor through onClose, which lets work under way end first.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(app.editor.windowwidth, app.editor.windowheight);
     const int window = glutCreateWindow("=Lumagrid=");
@@ -199,6 +262,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
                      lg::PATH_BUFFER - 1);
     }
+    if (workView.closing) quitNow();
 
     glutMainLoop();
     return 0;

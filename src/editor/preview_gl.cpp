@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "display/title.h"
@@ -147,6 +149,25 @@ void drawPreview(const TexelImage& image, const EditorState& e, DotRect outlined
         around(selection.left, selection.top, selection.right, selection.top);
     }
     glDisable(GL_SCISSOR_TEST);
+}
+
+void drawWorkBar(const TexelImage& image, const WorkProgress& work, int t) {
+    const double w = 4.0 * image.xres, h = 4.0 * image.yres;
+    const double left = w * 0.1, right = w * 0.9;
+    const double half = std::max(2.0, h * 0.06);
+    const double bottom = h / 2 - half, top = h / 2 + half;
+    double from = left, to = left + (right - left) * workShare(work);
+    if (work.count <= 0 || (work.estimated && work.done > work.count)) {
+        const double sweep = std::fabs(double(t % 2000) / 1000.0 - 1.0);  // 0 .. 1 .. 0 in 2 s
+        from = left + (right - left) * 0.8 * sweep;
+        to = from + (right - left) * 0.2;
+    }
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.1f, 0.1f, 0.1f, 1);
+    glRectd(left - 2, bottom - 2, right + 2, top + 2);
+    glColor4f(0.35f, 0.75f, 1, 1);
+    glRectd(from, bottom, to, top);
+    glEnable(GL_TEXTURE_2D);
 }
 
 }  // namespace lg

@@ -24,4 +24,8 @@ bool createPreviewTexture(int32_t xres, int32_t yres);
 // surroundings are redrawn.
 void drawPreview(const TexelImage& image, const EditorState& editor, DotRect outlined, int t, bool upload);
 
+// A bar across the middle of the preview drawn by drawPreview: the share of the work done,
+// or, when its count is not known, a block that sweeps to and fro with t.
+void drawWorkBar(const TexelImage& image, const WorkProgress& work, int t);
+
 }  // namespace lg

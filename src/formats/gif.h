@@ -86,6 +86,10 @@ GifResult readGifMemory(const uint8_t* bytes, size_t size, GifAnimation& gif, co
 // drawn or the decode buffer cannot be had.
 bool composeNextFrame(GifAnimation& gif, uint32_t* canvas);
 
+// How long a frame stays on screen, in milliseconds: its delay, except that delays of 0 and 1
+// hundredth of a second count as 100 ms, as players show them.
+constexpr uint32_t gifFrameMs(const GifFrame& frame) { return frame.delayms <= 10 ? 100 : frame.delayms; }
+
 // Frees the frames and everything the reader holds; gif is empty afterwards.
 void releaseGif(GifAnimation& gif);
 

@@ -52,16 +52,27 @@ void writeOutput(OutputFile& out, const void* data, size_t size) {
     if (std::fwrite(data, 1, size, out.file) != size) out.failed = true;
 }
 
-bool finishOutputFile(OutputFile& out) {
+bool closeOutputFile(OutputFile& out) {
     if (!out.file) return false;
     bool ok = !out.failed && std::fflush(out.file) == 0 && fsync(fileno(out.file)) == 0;
     ok = std::fclose(out.file) == 0 && ok;
     out.file = nullptr;
-    ok = ok && std::rename(out.temporary.c_str(), out.target.c_str()) == 0;
+    if (!ok) {
+        unlink(out.temporary.c_str());
+        out.temporary.clear();
+    }
+    return ok;
+}
+
+bool placeOutputFile(OutputFile& out) {
+    if (out.file || out.temporary.empty()) return false;
+    const bool ok = std::rename(out.temporary.c_str(), out.target.c_str()) == 0;
     if (!ok) unlink(out.temporary.c_str());
     out.temporary.clear();
     return ok;
 }
+
+bool finishOutputFile(OutputFile& out) { return closeOutputFile(out) && placeOutputFile(out); }
 
 void abandonOutputFile(OutputFile& out) {
     if (out.file) std::fclose(out.file);

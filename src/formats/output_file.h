@@ -24,7 +24,12 @@ inline void writeOutput(OutputFile& out, const std::string& text) { writeOutput(
 // Syncs, closes and renames over the target. On any failure the temporary file is removed,
 // the target is left as it was, and the result is false.
 bool finishOutputFile(OutputFile& out);
-// Removes the temporary file without touching the target.
+// finishOutputFile in two steps, for files that replace their targets only together: sync
+// and close the temporary file (kept), then rename it over the target. On failure each
+// removes the temporary file and returns false; abandonOutputFile removes a closed one.
+bool closeOutputFile(OutputFile& out);
+bool placeOutputFile(OutputFile& out);
+// Removes the temporary file (open or closed) without touching the target.
 void abandonOutputFile(OutputFile& out);
 
 }  // namespace lg

@@ -21,6 +21,8 @@ struct Webp {
     size_t size = 0;
     WebPAnimDecoder* decoder = nullptr;
     uint32_t width = 0;
+    int shown = 0;  // milliseconds: end of the frame before the last one returned
+    int ends = 0;   // ... and of the last one
 };
 
 void closeWebp(void* handle) {
@@ -87,11 +89,20 @@ const uint32_t* next(void* handle, size_t* stride) {
     if (!w || !WebPAnimDecoderHasMoreFrames(w->decoder) || !WebPAnimDecoderGetNext(w->decoder, &canvas, &timestamp))
         return nullptr;
     *stride = w->width;
+    w->shown = w->ends;
+    w->ends = timestamp;  // libwebp gives the time at which the frame ends
     return reinterpret_cast<const uint32_t*>(canvas);
+}
+
+bool frameTime(void* handle, FrameTime* time) {
+    const auto* w = static_cast<const Webp*>(handle);
+    if (!w) return false;
+    *time = FrameTime{int64_t(w->shown) * 1000, int64_t(w->ends - w->shown) * 1000};
+    return true;
 }
 
 }  // namespace
 
-AnimationSource webpAnimationSource() { return {.open = open, .next = next, .close = closeWebp}; }
+AnimationSource webpAnimationSource() { return {.open = open, .next = next, .time = frameTime, .close = closeWebp}; }
 
 }  // namespace lg

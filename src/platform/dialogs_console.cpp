@@ -69,7 +69,7 @@ bool readPath(std::FILE* in, std::FILE* out, char* line) {
     return true;
 }
 
-bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, FitMode*) {
+bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, FitMode*, Timing*) {
     std::FILE* out = output(user);
     std::fputs("Open a file (", out);
     for (int i = 0; i < count; ++i) {

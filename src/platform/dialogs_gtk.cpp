@@ -164,12 +164,36 @@ void readFitChoice(GtkFileChooser* chooser, FitMode* fit) {
     if (chosen) fitModeFromWord(chosen, *fit);
 }
 
-bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMode* fit) {
-    if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path, fit);
+// The timing choice of the animation keys' open dialog: one option per word of --timing.
+constexpr const char* TIMING_CHOICE = "timing";
+constexpr const char* TIMING_LABELS[] = {"One page per frame", "Keep the source's speed"};
+static_assert(std::size(TIMING_LABELS) == std::size(TIMING_WORDS));
+
+void addTimingChoice(GtkFileChooser* chooser, Timing timing) {
+    const char* ids[std::size(TIMING_WORDS) + 1] = {};
+    const char* labels[std::size(TIMING_WORDS) + 1] = {};
+    const char* selected = TIMING_WORDS[0].text;
+    for (size_t i = 0; i < std::size(TIMING_WORDS); ++i) {
+        ids[i] = TIMING_WORDS[i].text;
+        labels[i] = TIMING_LABELS[i];
+        if (TIMING_WORDS[i].value == timing) selected = TIMING_WORDS[i].text;
+    }
+    gtk_file_chooser_add_choice(chooser, TIMING_CHOICE, "Timing:", ids, labels);
+    gtk_file_chooser_set_choice(chooser, TIMING_CHOICE, selected);
+}
+
+void readTimingChoice(GtkFileChooser* chooser, Timing* timing) {
+    const char* chosen = gtk_file_chooser_get_choice(chooser, TIMING_CHOICE);
+    if (chosen) lookUp(TIMING_WORDS, chosen, *timing);
+}
+
+bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMode* fit, Timing* timing) {
+    if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path, fit, timing);
     GtkWidget* dialog = newChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     for (int i = 0; i < count; ++i) addFilter(chooser, filters[i], i == 0);
     if (fit) addFitChoice(chooser, *fit);
+    if (timing) addTimingChoice(chooser, *timing);
 
     bool chosen = false;
     while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -179,6 +203,7 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
             case OpenPathCheck::Ok:
                 accept(name, path);
                 if (fit) readFitChoice(chooser, fit);
+                if (timing) readTimingChoice(chooser, timing);
                 chosen = true;
                 break;
             case OpenPathCheck::TooLong:

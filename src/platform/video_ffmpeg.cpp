@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -32,16 +33,28 @@ constexpr AVPixelFormat ANIMATION_FORMAT = AV_PIX_FMT_RGB32;
 constexpr int SCALER_FLAGS = SWS_BILINEAR;
 
 // Frames up to this size decode on one thread: they decode faster than threads can hand them
-// over. Larger ones use FFmpeg's frame and slice threads on every core. The counting pass
-// uses the same threads as fetch, so it sees the very frames and failures that fetch will.
+// over. Larger ones use FFmpeg's frame and slice threads on every core.
 constexpr int64_t ONE_THREAD_PIXELS = 640 * 480;
 
+// What the decoder's frames may take of the 512 MiB an import keeps under: the rest is for
+// the pages, the converted band or frame, and the libraries themselves. Every frame thread
+// holds a frame of its own besides the frames the stream refers back to, so large frames get
+// fewer threads: at the pixel limit of a fitted source, one.
+constexpr int64_t DECODER_FRAME_BUDGET = int64_t(320) << 20;
+constexpr int64_t REFERENCE_FRAMES = 4;  // what common streams keep (H.264 at level 5 and up, VP9, AV1)
+constexpr int64_t FRAMES_PER_THREAD = 2;
+
 // Threads for large frames: LUMAGRID_THREADS when it is a positive number (to leave cores to
-// others, or to compare), else 0, FFmpeg's word for one per core.
-int decoderThreads() {
+// others, or to compare), else one per core; either way no more than the budget allows.
+int decoderThreads(const AVCodecParameters* par) {
     const char* given = std::getenv("LUMAGRID_THREADS");
-    const int n = given ? std::atoi(given) : 0;
-    return n > 0 ? n : 0;
+    int wanted = given ? std::atoi(given) : 0;
+    if (wanted <= 0) wanted = av_cpu_count();
+    int frame = av_image_get_buffer_size(AVPixelFormat(par->format), par->width, par->height, 1);
+    if (frame <= 0) frame = int(std::min<int64_t>(INT32_MAX, int64_t(par->width) * par->height * 3 / 2));
+    const int64_t frames = DECODER_FRAME_BUDGET / frame - REFERENCE_FRAMES;
+    const int64_t allowed = std::max<int64_t>(1, frames / FRAMES_PER_THREAD);
+    return int(std::min<int64_t>(wanted, allowed));
 }
 
 // YUV 4:2:0 frames (what nearly every video holds) are converted band by band as rows are
@@ -129,11 +142,20 @@ void sayTooManyPixels(char (&why)[sizeof VideoInfo::error], int width, int heigh
                   static_cast<long long>(MAX_PIXELS));
 }
 
+// The size a stream's header gives, held to what the caller can take: its exact size when it
+// asks for one, and its pixel limit.
+enum class Opened { Ok, NoStream, NoDecoder, TooLarge, WrongSize };
+Opened checkSize(const VideoRequest& request, int width, int height) {
+    if (width <= 0 || height <= 0) return Opened::Ok;  // not known yet
+    if (request.width > 0 && (width != request.width || height != request.height)) return Opened::WrongSize;
+    if (int64_t(width) * height > request.maxpixels) return Opened::TooLarge;
+    return Opened::Ok;
+}
+
 // Opens demuxer and decoder. counting: set up for the counting pass, which needs no pixels.
-// A stream whose header gives frames of more than maxpixels is refused (TooLarge) before
-// anything is decoded.
-enum class Opened { Ok, NoStream, NoDecoder, TooLarge };
-Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, char (&why)[sizeof VideoInfo::error]) {
+// A stream whose header gives another size than the request's, or more pixels, is refused
+// (WrongSize, TooLarge) before anything is decoded.
+Opened openStream(Video& v, const char* path, bool counting, const VideoRequest& request, char (&why)[sizeof VideoInfo::error]) {
     using R = Opened;
     // "file:" keeps a colon in the name from choosing a protocol, and the whitelist keeps a
     // playlist inside the file from reaching anything but local files.
@@ -149,7 +171,7 @@ Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, 
         const AVCodecParameters* par = v.format->streams[early]->codecpar;
         v.width = par->width;
         v.height = par->height;
-        if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
+        if (const Opened sized = checkSize(request, par->width, par->height); sized != R::Ok) return sized;
     }
     if (const int found = avformat_find_stream_info(v.format, nullptr); found < 0)
         return refuse(R::NoStream, why, found, "its streams cannot be read");
@@ -160,7 +182,7 @@ Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, 
     v.width = par->width;
     v.height = par->height;
     if (par->width <= 0 || par->height <= 0) return refuse(R::NoDecoder, why, 0, "its frame size is unknown");
-    if (int64_t(par->width) * par->height > maxpixels) return R::TooLarge;
+    if (const Opened sized = checkSize(request, par->width, par->height); sized != R::Ok) return sized;
     if (int64_t(par->width) * par->height > MAX_PIXELS) {
         sayTooManyPixels(why, par->width, par->height);
         return R::NoDecoder;
@@ -178,7 +200,7 @@ Opened openStream(Video& v, const char* path, bool counting, int64_t maxpixels, 
         return refuse(R::NoDecoder, why, copied, "its decoder cannot be set up");
     v.codec->max_pixels = MAX_PIXELS;  // also holds for frames whose size changes mid-stream
     const bool large = int64_t(par->width) * par->height > ONE_THREAD_PIXELS;
-    v.codec->thread_count = large ? decoderThreads() : 1;
+    v.codec->thread_count = large ? decoderThreads(par) : 1;
     v.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     // The counting pass needs frames to come out, not to look right: skipping the loop
     // filter is a cheap speed-up that leaves the number of frames alone.
@@ -306,49 +328,72 @@ const uint32_t* frameRow(Video& v, int32_t y) {
 }
 
 // Frames the decoder yields, with failed slots counted like frames so that the count matches
-// what fetch walks through.
+// what the animation source walks through.
 int32_t countSlots(Video& v) {
     int64_t count = 0;
     while (nextSlot(v) != Slot::End) ++count;
     return count > INT32_MAX ? INT32_MAX : int32_t(count);
 }
 
-// Opens path and learns its length: the container's frame count where it records a
-// believable one, else the frames counted on a second instance, so this one stays at the
-// start without relying on seeking (Matroska, WebM and others keep no count, and a count that
-// the file's bytes cannot hold comes from a damaged header).
-Opened openCounted(Video& v, const char* path, int64_t maxpixels, int64_t& length, char (&why)[sizeof VideoInfo::error]) {
-    Opened result = openStream(v, path, false, maxpixels, why);
+// An animated picture's length: its frames counted on a second instance, so this one stays at
+// the start without relying on seeking (APNG files record no count FFmpeg reads).
+Opened openCounted(Video& v, const char* path, const VideoRequest& request, int64_t& length,
+                   char (&why)[sizeof VideoInfo::error]) {
+    Opened result = openStream(v, path, false, request, why);
     if (result != Opened::Ok) return result;
-    length = v.format->streams[v.stream]->nb_frames;
-    const int64_t bytes = avio_size(v.format->pb);
-    if (length <= 0 || (bytes >= 0 && length > bytes)) {
-        Video counter;
-        result = openStream(counter, path, true, maxpixels, why);
-        if (result == Opened::Ok) length = countSlots(counter);
-        closeStream(counter);
-    }
+    Video counter;
+    result = openStream(counter, path, true, request, why);
+    if (result == Opened::Ok) length = countSlots(counter);
+    closeStream(counter);
     return result;
 }
 
-VideoOpenResult open(void*, const char* path, void** handle, VideoInfo* info) {
+// A video's length without decoding it: the container's frame count where it records a
+// believable one (a count that the file's bytes cannot hold comes from a damaged header),
+// else a guess from the stream's (or the file's) duration and its frame rate, or 0.
+int64_t videoLength(const Video& v, bool& estimated) {
+    const AVStream* st = v.format->streams[v.stream];
+    const int64_t bytes = avio_size(v.format->pb);
+    estimated = false;
+    if (st->nb_frames > 0 && (bytes < 0 || st->nb_frames <= bytes)) return st->nb_frames;
+    estimated = true;
+    const AVRational rate =
+        st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    double seconds = 0;
+    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) seconds = double(st->duration) * av_q2d(st->time_base);
+    else if (v.format->duration > 0) seconds = double(v.format->duration) / AV_TIME_BASE;
+    const double frames = seconds * av_q2d(rate) + 0.5;
+    return frames >= double(INT32_MAX) ? INT32_MAX : int64_t(frames);
+}
+
+VideoOpenResult open(void*, const char* path, const VideoRequest& request, void** handle, VideoInfo* info) {
     *handle = nullptr;
     av_log_set_level(AV_LOG_QUIET);
     info->error[0] = '\0';
     if (!path) return refuse(VideoOpenResult::NoStream, info->error, 0, "no path");
     auto* v = new (std::nothrow) Video;
     if (!v) return refuse(VideoOpenResult::NoStream, info->error, AVERROR(ENOMEM), "");
-    int64_t length = 0;
-    const Opened result = openCounted(*v, path, MAX_PIXELS, length, info->error);
-    if (result != Opened::Ok) {
-        // Asked with MAX_PIXELS as the limit, TooLarge is this adapter's own refusal.
-        if (result == Opened::TooLarge) sayTooManyPixels(info->error, v->width, v->height);
-        closeStream(*v);
-        delete v;
-        return result == Opened::NoStream ? VideoOpenResult::NoStream : VideoOpenResult::NoDecoder;
-    }
+    // Beyond MAX_PIXELS nothing is decoded, whatever the caller would take.
+    VideoRequest held = request;
+    if (held.maxpixels <= 0 || held.maxpixels > MAX_PIXELS) held.maxpixels = MAX_PIXELS;
+    const Opened result = openStream(*v, path, false, held, info->error);
     info->width = v->width;
     info->height = v->height;
+    if (result != Opened::Ok) {
+        const bool ownLimit = result == Opened::TooLarge && held.maxpixels == MAX_PIXELS &&
+                              int64_t(v->width) * v->height > MAX_PIXELS;
+        if (ownLimit) sayTooManyPixels(info->error, v->width, v->height);
+        closeStream(*v);
+        delete v;
+        switch (result) {
+            case Opened::NoStream: return VideoOpenResult::NoStream;
+            case Opened::WrongSize: return VideoOpenResult::WrongSize;
+            case Opened::TooLarge: return ownLimit ? VideoOpenResult::NoDecoder : VideoOpenResult::TooLarge;
+            default: return VideoOpenResult::NoDecoder;
+        }
+    }
+    const int64_t length = videoLength(*v, info->estimated);
     info->length = length > INT32_MAX ? INT32_MAX : int32_t(length);
     *handle = v;
     return VideoOpenResult::Ok;
@@ -382,7 +427,7 @@ AnimationOpen openAnimation(void*, const char* path, int64_t maxpixels, void** h
     if (!v) return refuse(AnimationOpen::NotAnimation, info->error, AVERROR(ENOMEM), "");
     v->output = ANIMATION_FORMAT;
     int64_t length = 0;
-    const Opened result = openCounted(*v, path, maxpixels, length, info->error);
+    const Opened result = openCounted(*v, path, VideoRequest{0, 0, maxpixels}, length, info->error);
     info->width = v->width;
     info->height = v->height;
     if (result != Opened::Ok) {
@@ -397,6 +442,20 @@ AnimationOpen openAnimation(void*, const char* path, int64_t maxpixels, void** h
 
 const uint32_t* row(void* handle, int32_t y) { return frameRow(*static_cast<Video*>(handle), y); }
 
+// The frame last decoded, timed by its stream: where it starts (the decoder's best guess) and
+// how long its packet lasts.
+bool frameTime(void* handle, FrameTime* time) {
+    const auto* v = static_cast<const Video*>(handle);
+    if (!v || !v->frame || v->stream < 0) return false;
+    const int64_t at = v->frame->best_effort_timestamp;
+    if (at == AV_NOPTS_VALUE) return false;
+    const AVRational base = v->format->streams[v->stream]->time_base;
+    constexpr AVRational MICROSECONDS{1, 1000000};
+    time->start = av_rescale_q(at, base, MICROSECONDS);
+    time->duration = v->frame->pkt_duration > 0 ? av_rescale_q(v->frame->pkt_duration, base, MICROSECONDS) : -1;
+    return true;
+}
+
 const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
     auto* v = static_cast<Video*>(handle);
     if (!v || nextSlot(*v) != Slot::Frame || !startFrame(*v)) return nullptr;
@@ -406,8 +465,10 @@ const uint32_t* nextAnimationFrame(void* handle, size_t* stride) {
 
 }  // namespace
 
-AnimationSource ffmpegAnimationSource() { return {.open = openAnimation, .next = nextAnimationFrame, .close = close}; }
+AnimationSource ffmpegAnimationSource() {
+    return {.open = openAnimation, .next = nextAnimationFrame, .time = frameTime, .close = close};
+}
 
-VideoFrameSource ffmpegVideoSource() { return {.open = open, .fetch = fetch, .row = row, .close = close}; }
+VideoFrameSource ffmpegVideoSource() { return {.open = open, .fetch = fetch, .row = row, .time = frameTime, .close = close}; }
 
 }  // namespace lg

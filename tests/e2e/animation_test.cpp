@@ -197,5 +197,56 @@ TEST(AnimationImport, VideoGivesAPagePerFrameAfterTheFirst) {
     EXPECT_EQ(std::set<std::vector<uint8_t>>(loaded.begin(), loaded.end()).size(), 5u) << "every frame differs";
 }
 
+// A long video load (6,000 frames fitted) shows its progress in the title while the window
+// goes on answering; Esc stops it, and every page is as it was before: the window shows the
+// model, which never loaded it. The close button stops it too, and the editor ends.
+TEST(AnimationImport, EscStopsALongVideoLoadAndLeavesThePagesAsTheyWere) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "the ffmpeg tool is not installed";
+    TempDir dir;
+    const std::string clip = dir.file("long.avi");
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=white:size=640x360:rate=25 "
+                           "-frames:v 6000 -c:v mpeg4 -q:v 20 '" + clip + "'").c_str()),
+              0);
+    Session s({"--fit", "cover"}, CONSOLE);
+    ASSERT_TRUE(s.editor.waitForWindow());
+    // Two pages, the second with a dot of colour 2, both left alone by the load.
+    s.special(KEY_PAGE_UP);
+    s.key('w');
+    ASSERT_TRUE(s.waitForPicture());
+
+    s.editor.writeStdin(clip + "\n");  // the editor alone loads it
+    s.editor.key(keysymOf('u'));
+    std::string shown;
+    ASSERT_TRUE(s.editor.waitForTitleMatching(
+        [&](const std::string& title) {
+            int done = 0;
+            if (std::sscanf(title.c_str(), "loading %d / 5999 frames", &done) != 1 || done < 1) return false;
+            shown = title;
+            return true;
+        },
+        "loading N / 5999 frames"));
+    // Still loading: the count goes on.
+    ASSERT_TRUE(s.editor.waitForTitleMatching(
+        [&](const std::string& title) { return title.rfind("loading ", 0) == 0 && title != shown; },
+        "another count than \"" + shown + "\""));
+    s.editor.key(keysymOf('\x1b'));
+    EXPECT_TRUE(s.waitForStatusLine());
+    EXPECT_TRUE(s.waitForPicture());
+    EXPECT_FALSE(s.editor.exitStatus()) << "Esc stopped the load, not the editor";
+    EXPECT_EQ(s.model.store.pagecount, 2);
+    s.special(KEY_PAGE_DOWN);
+    EXPECT_TRUE(s.waitForPicture());
+
+    // The close button during a load stops it, then ends the editor as it always does.
+    s.editor.writeStdin(clip + "\n");
+    s.editor.key(keysymOf('u'));
+    ASSERT_TRUE(s.editor.waitForTitleMatching([](const std::string& title) { return title.rfind("loading ", 0) == 0; },
+                                              "loading ..."));
+    s.editor.closeWindow();
+    ExitStatus status;
+    ASSERT_TRUE(s.editor.waitForExit(status));
+    EXPECT_TRUE(status.exited && status.code == 0) << status.exited << " " << status.code << "\n" << s.editor.err();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -12,6 +12,7 @@
 
 #include "commands/key_map.h"
 #include "file_test_support.h"
+#include "gif_writer.h"
 #include "harness.h"
 
 namespace e2e {
@@ -483,6 +484,25 @@ TEST(GtkDialogs, OpenTakesTheFitChosenInTheDialog) {
     ASSERT_TRUE(openNarrowAndDismissItsBox(s));
     EXPECT_TRUE(has(s.modelPrompts(), WRONG_SIZE_BOX));
     ASSERT_TRUE(s.waitForPicture());
+    EXPECT_TRUE(exitsWithZeroOnEsc(s));
+}
+
+// The animation keys' dialog offers the timing too, starting from the command line's: a GIF
+// of two frames without delays (played as 100 ms each) gives 4 pages a frame.
+TEST(GtkDialogs, AnimationOpenOffersTheCommandLinesTiming) {
+    lgtest::ScratchDir dir;
+    std::vector<uint8_t> dark(128 * 32, 0), light(128 * 32, 255);
+    const lgtest::GifBytes bytes = lgtest::greyGif(128, 32, {dark, light});
+    const std::string gif = dir.write("two.gif", std::string(bytes.begin(), bytes.end()));
+    Session s({"--timing", "source"}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(s.editor.waitForWindow());
+    s.park();
+    s.model.settings.timing = lg::Timing::Source;  // the console form takes the command line's
+    s.answerModel(gif + "\n");
+    s.key('u');
+    ASSERT_TRUE(typeIntoDialog(s.editor, "Open", gif, true));
+    ASSERT_EQ(s.model.store.pagecount, 8);
+    EXPECT_TRUE(s.waitForStatusLine());
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 

@@ -78,8 +78,9 @@ protected:
     lg::AnimationInfo info;
 };
 
-// Every frame, the first included, composed as it was drawn; a clear dot has alpha below 128.
-TEST_P(AnimatedPicture, DeliversEveryFrameComposedWithItsAlpha) {
+// Every frame, the first included, composed as it was drawn and timed as the file says; a
+// clear dot has alpha below 128.
+TEST_P(AnimatedPicture, DeliversEveryFrameComposedWithItsAlphaAndTime) {
     ASSERT_EQ(source.open(source.user, path.c_str(), WIDTH * HEIGHT, &handle, &info), lg::AnimationOpen::Ok) << info.error;
     EXPECT_EQ(info.width, WIDTH);
     EXPECT_EQ(info.height, HEIGHT);
@@ -88,6 +89,11 @@ TEST_P(AnimatedPicture, DeliversEveryFrameComposedWithItsAlpha) {
         size_t stride = 0;
         const uint32_t* pixels = source.next(handle, &stride);
         ASSERT_NE(pixels, nullptr) << "frame " << k;
+        // Made at 10 frames a second: each frame starts 100 ms after the one before.
+        lg::FrameTime time;
+        ASSERT_TRUE(source.time(handle, &time)) << "frame " << k;
+        EXPECT_EQ(time.start, k * 100000) << "frame " << k;
+        EXPECT_EQ(time.duration, 100000) << "frame " << k;
         int wrong = 0;
         for (int y = 0; y < HEIGHT; ++y)
             for (int x = 0; x < WIDTH; ++x) {

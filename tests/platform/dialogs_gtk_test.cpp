@@ -42,7 +42,7 @@ Asked askOpen(const lg::DialogService& dialogs, const std::string& typed) {
     asked.said = withInput(typed, [&] {
         const lg::FileFilter filters[] = {{"TXT", "*.txt"}};
         char path[lg::PATH_BUFFER] = {};
-        if (dialogs.askOpenPath(dialogs.user, filters, 1, path, nullptr)) asked.path = path;
+        if (dialogs.askOpenPath(dialogs.user, filters, 1, path, nullptr, nullptr)) asked.path = path;
     });
     return asked;
 }

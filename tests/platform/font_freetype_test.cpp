@@ -111,7 +111,9 @@ struct Converter {
     ScratchDir dir;
     std::string tiny = dir.write("tiny.bdf", lgtest::TINY_BDF);
     lgtest::ConvertRun run(std::vector<std::string> args, FILE* textinput = nullptr) {
-        lg::ConvertSources sources{{}, {}, {}, {}, SYSTEM, textinput};
+        lg::ConvertSources sources;
+        sources.fonts = SYSTEM;
+        sources.textinput = textinput;
         return lgtest::runConverter(args, sources);
     }
     // The pages of a TXT file, one string each.

@@ -117,12 +117,13 @@ protected:
     }
 
     lg::VideoOpenResult open(const std::string& path) {
-        return source.open(source.user, path.c_str(), &handle, &info);
+        return source.open(source.user, path.c_str(), request, &handle, &info);
     }
 
     static lgtest::ScratchDir* scratch;
     static std::string dir;
     lg::VideoFrameSource source = lg::ffmpegVideoSource();
+    lg::VideoRequest request{0, 0, int64_t(1) << 26};  // any size the source decodes
     void* handle = nullptr;
     lg::VideoInfo info;
 };
@@ -137,8 +138,8 @@ struct LosslessFormat {
     const char* args;
 };
 
-// Odd sizes everywhere; the MKV and WebM files keep no frame count, so their length is found
-// by decoding; the MP4 has B-frames and irregular timestamps.
+// Odd sizes everywhere; the MKV and WebM files keep no frame count, so their length is a
+// guess from their duration; the MP4 has B-frames and irregular timestamps.
 constexpr LosslessFormat LOSSLESS[] = {
     {"ffv1.mkv", "ffv1", "-c:v ffv1 -pix_fmt bgr0"},
     {"utvideo.avi", "utvideo", "-c:v utvideo -pix_fmt gbrp"},
@@ -204,7 +205,7 @@ struct LossyFormat {
 };
 
 // B-frames keep frames inside the decoder until the end of the file; the MKV and WebM files
-// need counting; the WebM has odd sides, so its chroma planes are rounded up.
+// keep no count; the WebM has odd sides, so its chroma planes are rounded up.
 constexpr LossyFormat LOSSY[] = {
     {"h264.mp4", "libx264", 128, 32, "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
     {"h264.mkv", "libx264", 128, 32, "-c:v libx264 -bf 3 -pix_fmt yuv420p -crf 18"},
@@ -308,7 +309,7 @@ void patchFile(const std::string& path, const std::string& marker, int n, size_t
 }
 
 TEST_F(VideoSource, FrameThatCannotBeDecodedFailsOnceAndTheFollowingPagesStayInStep) {
-    // Frame 10 claims a width of 0, so the decoder rejects it; the MKV is counted by decoding.
+    // Frame 10 claims a width of 0, so the decoder rejects it; the MKV keeps no count.
     for (const char* name : {"broken.mov", "broken.mkv"}) {
         SCOPED_TRACE(name);
         const std::string path = makeVideo(name, Clip{16, 8, 30, false}, "-c:v png -pix_fmt rgb24");
@@ -354,7 +355,7 @@ TEST_F(VideoSource, TruncatedFileGivesItsFramesThenFailsWithoutHanging) {
     }
 }
 
-TEST_F(VideoSource, FrameCountBeyondWhatTheFileHoldsIsCountedInstead) {
+TEST_F(VideoSource, FrameCountBeyondWhatTheFileHoldsIsOnlyAGuess) {
     const std::string path = makeVideo("claims.avi", Clip{16, 8, 5, false}, "-c:v png -pix_fmt rgb24");
     ASSERT_FALSE(path.empty());
     // The main header's total frames and the stream header's length both say 2^31 - 1.
@@ -362,7 +363,54 @@ TEST_F(VideoSource, FrameCountBeyondWhatTheFileHoldsIsCountedInstead) {
     patchFile(path, "avih", 0, 24, most);  // after tag, size and four fields
     patchFile(path, "strh", 0, 40, most);  // after tag, size and eight fields
     ASSERT_EQ(open(path), lg::VideoOpenResult::Ok);
-    EXPECT_EQ(info.length, 5);
+    EXPECT_TRUE(info.estimated);
+    std::vector<uint32_t> pixels(size_t(info.width) * info.height);
+    int frames = 0;
+    while (fetchCopy(source, handle, info, frames, pixels) == lg::VideoFetch::Frame) ++frames;
+    EXPECT_EQ(frames, 5);
+}
+
+// Bytes this process has read from files so far.
+int64_t bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = -1;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+// A Matroska file keeps no frame count. One of another size than asked for, or of more pixels,
+// is refused by the size its header gives before a frame is decoded: less is read than its
+// first frame alone holds (3,110,400 bytes of raw 1920 x 1080 pixels).
+TEST_F(VideoSource, WrongSizeMkvIsRefusedBeforeItsFirstFrameIsDecoded) {
+    const std::string path = dir + "/big.mkv";
+    ASSERT_TRUE(run("ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
+                    "-frames:v 6 -c:v rawvideo -pix_fmt yuv420p '" + path + "'"));
+    const struct {
+        lg::VideoRequest request;
+        lg::VideoOpenResult result;
+    } cases[] = {
+        {{128, 32, int64_t(1) << 25}, lg::VideoOpenResult::WrongSize},
+        {{0, 0, 1920 * 1080 - 1}, lg::VideoOpenResult::TooLarge},
+    };
+    for (const auto& c : cases) {
+        request = c.request;
+        const int64_t before = bytesRead();
+        ASSERT_GE(before, 0);
+        EXPECT_EQ(open(path), c.result);
+        const int64_t read = bytesRead() - before;
+        EXPECT_EQ(info.width, 1920);
+        EXPECT_EQ(info.height, 1080);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_LT(read, 1 << 20);
+    }
+    // Asked for its own size it opens, its length a guess from its duration.
+    request = {1920, 1080, int64_t(1) << 25};
+    ASSERT_EQ(open(path), lg::VideoOpenResult::Ok);
+    EXPECT_TRUE(info.estimated);
+    EXPECT_EQ(info.length, 6);
 }
 
 TEST_F(VideoSource, RelativePathWithAColonNamesAFile) {

@@ -39,6 +39,8 @@ struct FakeDialogs {
     // user picks in it (none picked: the dialog's own is kept).
     std::optional<lg::FitMode> fitOffered;
     std::optional<lg::FitMode> fitChosen;
+    std::optional<lg::Timing> timingOffered;  // the same for the timing of animations
+    std::optional<lg::Timing> timingChosen;
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
     // The text dialog: the line it gives (empty: cancel), a font picked in it (empty: the one
@@ -49,12 +51,15 @@ struct FakeDialogs {
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
-        app.dialogs.askOpenPath = [](void* user, const lg::FileFilter* filters, int count, char* path, lg::FitMode* fit) {
+        app.dialogs.askOpenPath = [](void* user, const lg::FileFilter* filters, int count, char* path, lg::FitMode* fit,
+                                     lg::Timing* timing) {
             auto* self = static_cast<FakeDialogs*>(user);
             self->labelsAndPatterns.clear();
             for (int i = 0; i < count; ++i) self->labelsAndPatterns.emplace_back(filters[i].label, filters[i].pattern);
             self->fitOffered = fit ? std::optional<lg::FitMode>(*fit) : std::nullopt;
             if (fit && self->fitChosen) *fit = *self->fitChosen;
+            self->timingOffered = timing ? std::optional<lg::Timing>(*timing) : std::nullopt;
+            if (timing && self->timingChosen) *timing = *self->timingChosen;
             return self->answer(self->openPath, path);
         };
         app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char* path) {

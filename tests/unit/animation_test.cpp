@@ -7,6 +7,8 @@
 #include "file_test_support.h"
 #include "gif_writer.h"
 #include "formats/dmdf.h"
+#include "formats/gif.h"
+#include "pages/page_store.h"
 #include "commands/export.h"
 #include "commands/import.h"
 #include "core/luminance.h"
@@ -241,10 +243,11 @@ struct FakeVideo {
     std::vector<int> asked;
     bool closed = false;
     std::vector<uint32_t> pixels;  // the frame last fetched
+    std::vector<int64_t> starts;   // each frame's time in microseconds; empty: untimed
 
     void attach(lg::Lumagrid& app) {
         app.video.user = this;
-        app.video.open = [](void* user, const char*, void** handle, lg::VideoInfo* info) {
+        app.video.open = [](void* user, const char*, const lg::VideoRequest&, void** handle, lg::VideoInfo* info) {
             auto* self = static_cast<FakeVideo*>(user);
             if (self->result != lg::VideoOpenResult::Ok) {
                 std::memcpy(info->error, self->info.error, sizeof info->error);
@@ -268,6 +271,13 @@ struct FakeVideo {
         app.video.row = [](void* handle, int32_t y) -> const uint32_t* {
             auto* self = static_cast<FakeVideo*>(handle);
             return self->pixels.data() + size_t(y) * size_t(self->info.width);
+        };
+        app.video.time = [](void* handle, lg::FrameTime* time) {
+            auto* self = static_cast<FakeVideo*>(handle);
+            if (self->starts.empty()) return false;
+            time->start = self->starts[self->next - 1];
+            time->duration = -1;  // as a container that keeps no durations
+            return true;
         };
         app.video.close = [](void* handle) { static_cast<FakeVideo*>(handle)->closed = true; };
     }
@@ -367,6 +377,137 @@ TEST(AnimationImport, FailedVideoFramesRepeatThePageBefore) {
     EXPECT_EQ(f.app.page(3), (std::vector<uint8_t>{1, 1, 1, 1}));  // position 2, asked again
     EXPECT_EQ(f.app->store.currentpage, 0);
     EXPECT_TRUE(video.closed);
+}
+
+// A progress service that stops the work once `after` frames or pages are done.
+struct Stopper {
+    int64_t after = 0;
+    bool began = false;
+    bool ended = false;
+    void attach(lg::Lumagrid& app) {
+        app.progress.user = this;
+        app.progress.begin = [](void* user, const lg::WorkProgress&) { static_cast<Stopper*>(user)->began = true; };
+        app.progress.step = [](void* user, const lg::WorkProgress& work) {
+            return work.done < static_cast<Stopper*>(user)->after;
+        };
+        app.progress.end = [](void* user, const lg::WorkProgress&) { static_cast<Stopper*>(user)->ended = true; };
+    }
+};
+
+// A GIF of 8 x 4 frames with these delays in hundredths of a second.
+Bytes timedGif(const std::vector<uint32_t>& delays) {
+    lgtest::GifBytes b = lgtest::gifHeader(8, 4, 0x07);
+    const auto frames = greyFrames(8, 4, int(delays.size()));
+    for (size_t k = 0; k < delays.size(); ++k) {
+        lgtest::gifControl(b, 0, delays[k], 0);
+        lgtest::gifImage(b, {.width = 8, .height = 4, .codes = lgtest::rootCodes(8, frames[k], 250)});
+    }
+    b.push_back(0x3B);
+    return Bytes(b.begin(), b.end());
+}
+
+// With the source's timing each frame fills the pages of its time on the 25 ms beat (delays
+// of 0 and 1 hundredth play 100 ms), and the GIF saved from them plays as long as the source.
+TEST(AnimationTiming, GifOnTheBeatPlaysAsLongAsTheSourceWhenSavedAgain) {
+    Fixture f;
+    f.dialogs.timingChosen = lg::Timing::Source;
+    const std::vector<uint32_t> delays = {10, 10, 7, 0, 1, 33};  // 800 ms in all
+    ASSERT_EQ(f.load("timed.gif", timedGif(delays)), lg::ImportResult::Loaded);
+    EXPECT_EQ(f.dialogs.timingOffered, lg::Timing::Frames);  // the settings' own to start with
+    const int pages[] = {4, 4, 3, 4, 4, 13};
+    const auto frames = greyFrames(8, 4, 6);
+    int page = 0;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint8_t> expected(32);
+        for (size_t i = 0; i < 32; ++i) expected[i] = uint8_t(lg::quantize(f.app->palette, frames[size_t(k)][i]));
+        for (int n = 0; n < pages[k]; ++n, ++page) {
+            EXPECT_EQ(f.app.page(page), expected) << "frame " << k << ", page " << page;
+            EXPECT_EQ(f.undoDepth(page), 1) << "page " << page;
+        }
+    }
+    ASSERT_EQ(f.app->store.pagecount, 32);
+
+    f.dialogs.savePath = f.dir.file("again.gif");
+    ASSERT_EQ(lg::exportActiveRange(f.app, lg::ExportKind::GifAnimation), lg::ExportResult::Written);
+    lg::GifAnimation again;
+    ASSERT_EQ(lg::readGif(f.dir.file("again.gif").c_str(), again), lg::GifResult::Ok);
+    uint32_t total = 0;
+    for (uint32_t k = 0; k < again.framecount; ++k) total += again.frames[k].delayms;
+    lg::releaseGif(again);
+    EXPECT_EQ(total, 800u);
+
+    // Frames, the default, keeps one page per frame; the dialog starts from the settings.
+    Fixture g;
+    g.app->settings.timing = lg::Timing::Source;
+    g.dialogs.timingChosen = lg::Timing::Frames;
+    ASSERT_EQ(g.load("timed.gif", timedGif(delays)), lg::ImportResult::Loaded);
+    EXPECT_EQ(g.dialogs.timingOffered, lg::Timing::Source);
+    EXPECT_EQ(g.app->store.pagecount, 6);
+}
+
+// On the beat a video's frames from position 0 on are placed by their timestamps, a variable
+// rate included; the last lasts as long as the gap before it.
+TEST(AnimationTiming, VideoFramesOnTheBeatByTheirTimestamps) {
+    Fixture f(lgtest::settings(2, 2));
+    f.dialogs.timingChosen = lg::Timing::Source;
+    FakeVideo video;
+    video.info = {2, 2, 4};
+    video.frames = {0, 84, 168, 255};
+    video.starts = {5000000, 5100000, 5150000, 5175000};  // 100, 50, 25 ms apart
+    video.attach(f.app);
+    ASSERT_EQ(f.load("vfr.mkv", ""), lg::ImportResult::Loaded);
+    EXPECT_EQ(video.asked, (std::vector<int>{0, 1, 2, 3}));
+    const std::vector<uint8_t> shown[] = {{1, 0, 0, 0}, {1, 1, 1, 1}, {1, 2, 2, 2}, {1, 3, 3, 3}};
+    const int pages[] = {4, 2, 1, 1};
+    ASSERT_EQ(f.app->store.pagecount, 8);
+    for (int k = 0, page = 0; k < 4; ++k) {
+        for (int n = 0; n < pages[k]; ++n, ++page) EXPECT_EQ(f.app.page(page), shown[k]) << "page " << page;
+    }
+}
+
+// A load stopped part way (Esc, a signal) leaves every page as it was, takes no snapshot and
+// shows no box; so does one stopped before its first frame.
+TEST(AnimationTiming, StoppedLoadLeavesEveryPageAsItWas) {
+    for (const int64_t after : {0, 5}) {
+        Fixture f;
+        for (int p = 1; p < 3; ++p) lg::advancePage(f.app->store);
+        for (int p = 0; p < 3; ++p) std::memset(f.app.dots(p), p + 1, 32);
+        f.app->store.currentpage = 1;
+        Stopper stopper{after};
+        stopper.attach(f.app);
+        EXPECT_EQ(f.load("ten.gif", gif(8, 4, greyFrames(8, 4, 10))), lg::ImportResult::Stopped) << after;
+        EXPECT_TRUE(stopper.began && stopper.ended);
+        EXPECT_FALSE(f.app->work.running);
+        EXPECT_TRUE(f.dialogs.errors.empty());
+        EXPECT_EQ(f.app->store.pagecount, 3);
+        EXPECT_EQ(f.app->store.currentpage, 1);
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(f.app.page(p), std::vector<uint8_t>(32, uint8_t(p + 1))) << "page " << p;
+            EXPECT_EQ(f.undoDepth(p), 0) << "page " << p;
+        }
+    }
+}
+
+// A save stopped part way creates no file and replaces none: numbered files and one GIF.
+TEST(AnimationTiming, StoppedSaveCreatesAndReplacesNothing) {
+    Fixture f;
+    for (int p = 1; p < 6; ++p) lg::advancePage(f.app->store);
+    f.app->store.firstactive = 0;
+    f.app->store.lastactive = 5;
+    f.dialogs.replace = true;
+    lgtest::writeAll(f.dir.file("pic000002.pgm"), "old");
+    lgtest::writeAll(f.dir.file("anim.gif"), "old");
+    Stopper stopper{3};
+    stopper.attach(f.app);
+    for (const auto& [kind, name] : {std::pair{lg::ExportKind::PgmPreview, "pic.pgm"}, std::pair{lg::ExportKind::GifAnimation, "anim.gif"}}) {
+        f.dialogs.savePath = f.dir.file(name);
+        EXPECT_EQ(lg::exportActiveRange(f.app, kind), lg::ExportResult::Stopped) << name;
+        EXPECT_EQ(f.dir.names(), (std::vector<std::string>{"anim.gif", "pic000002.pgm"})) << name;
+        EXPECT_EQ(lgtest::readAll(f.dir.file("pic000002.pgm")), "old");
+        EXPECT_EQ(lgtest::readAll(f.dir.file("anim.gif")), "old");
+        EXPECT_FALSE(f.app->work.running);
+    }
+    EXPECT_TRUE(f.dialogs.errors.empty());
 }
 
 }  // namespace

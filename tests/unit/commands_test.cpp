@@ -34,7 +34,7 @@ void attachWindow(TestApp& t, FakeWindow& w) {
 }
 // Every dialog is cancelled.
 void attachCancellingDialogs(TestApp& t) {
-    t->dialogs.askOpenPath = [](void*, const lg::FileFilter*, int, char*, lg::FitMode*) { return false; };
+    t->dialogs.askOpenPath = [](void*, const lg::FileFilter*, int, char*, lg::FitMode*, lg::Timing*) { return false; };
     t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, char*) { return false; };
     t->dialogs.showError = [](void*, const char*, const char*) {};
 }

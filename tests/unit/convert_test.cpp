@@ -23,7 +23,9 @@ using Result = lgtest::ConvertRun;
 Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr) {
     lg::Lumagrid holder;
     if (decoder) decoder->attach(holder);
-    return lgtest::runConverter(args, lg::ConvertSources{holder.picture, {}, {}, {}, {}});
+    lg::ConvertSources sources;
+    sources.picture = holder.picture;
+    return lgtest::runConverter(args, sources);
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -51,7 +51,7 @@ struct Console {
     }
     bool open(lg::FitMode* fit = nullptr) {
         static const lg::FileFilter filters[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
-        return dialogs.askOpenPath(dialogs.user, filters, 3, path, fit);
+        return dialogs.askOpenPath(dialogs.user, filters, 3, path, fit, nullptr);
     }
     bool save(const char* defaultext = "pgm") { return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, path); }
 };
