@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -310,31 +312,34 @@ struct SmallTmpfs : FullDisk {
     void empty(const std::string& folder) override { umount2(folder.c_str(), MNT_DETACH); }
 };
 
-TEST(ExportFailure, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+void expectFailedWriteKeepsTheOldFile(FullDisk& disk) {
+    Export e(settings(256, 128));  // a PGM of about 100 kB
+    const std::string folder = e.dir.file("disk");
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(disk.fill(folder));
+    lgtest::writeAll(folder + "/old.pgm", "precious");
+    e.dialogs.savePath = folder + "/old.pgm";
+    const ExportResult result = lg::exportActiveRange(e.app, ExportKind::PgmPreview);
+    const std::string kept = readAll(folder + "/old.pgm");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    disk.empty(folder);
+    EXPECT_EQ(result, ExportResult::Failed);
+    EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                    {"Save", "Could not write " + folder + "/old.pgm"}}));
+    EXPECT_EQ(kept, "precious");
+    EXPECT_EQ(names, std::vector<std::string>{"old.pgm"});
+}
+
+TEST(ExportFailure, AFileSizeLimitKeepsTheOldFileAndLeavesNoTemporaryFile) {
     SizeLimit limit;
+    expectFailedWriteKeepsTheOldFile(limit);
+}
+
+TEST(ExportFailure, AFullFileSystemKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     SmallTmpfs tmpfs;
-    for (FullDisk* disk : std::vector<FullDisk*>{&limit, &tmpfs}) {
-        Export e(settings(256, 128));  // a PGM of about 100 kB
-        const std::string folder = e.dir.file("disk");
-        std::filesystem::create_directory(folder);
-        if (!disk->fill(folder)) {
-            if (disk == &limit) ADD_FAILURE() << "cannot set a file size limit";
-            else std::printf("skipped the small file system: mounting needs root\n");
-            continue;
-        }
-        lgtest::writeAll(folder + "/old.pgm", "precious");
-        e.dialogs.savePath = folder + "/old.pgm";
-        const ExportResult result = lg::exportActiveRange(e.app, ExportKind::PgmPreview);
-        const std::string kept = readAll(folder + "/old.pgm");
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-        disk->empty(folder);
-        EXPECT_EQ(result, ExportResult::Failed);
-        EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
-                                        {"Save", "Could not write " + folder + "/old.pgm"}}));
-        EXPECT_EQ(kept, "precious");
-        EXPECT_EQ(names, std::vector<std::string>{"old.pgm"});
-    }
+    expectFailedWriteKeepsTheOldFile(tmpfs);
 }
 
 TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
@@ -346,6 +351,18 @@ TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
     EXPECT_TRUE(std::filesystem::is_symlink(e.dir.file("link.txt")));
     EXPECT_EQ(e.file("real.txt"), "00\n");
     EXPECT_EQ(std::filesystem::status(e.dir.file("real.txt")).permissions(), std::filesystem::perms(0640));
+}
+
+// A new file gets the mode plain creation gives it under the process's umask.
+TEST(ExportReplace, ANewFileTakesTheModeOfTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        Export e(settings(2, 1));
+        const mode_t saved = umask(mask);
+        const ExportResult result = e.save(ExportKind::TxtPicture, "new.txt");
+        umask(saved);
+        ASSERT_EQ(result, ExportResult::Written);
+        EXPECT_EQ(std::filesystem::status(e.dir.file("new.txt")).permissions(), std::filesystem::perms(0666 & ~mask));
+    }
 }
 
 }  // namespace
