@@ -17,10 +17,6 @@
 namespace lg {
 namespace {
 
-constexpr FileFilter ANIMATION_FILTERS[] = {
-    {"All", "*.*"}, {"AVI", "*.avi"}, {"DIVX", "*.divx"}, {"GIF", "*.gif"}, {"DMDF", "*.dmdf"},
-};
-
 // What a source made of frame n: the grid holds it; it could not be had and its page repeats
 // the page before; or the source has nothing more and the import ends here.
 enum class Frame { Ready, RepeatPrevious, Stop };
@@ -227,7 +223,7 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, FitMode fit, const A
 }  // namespace
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
-    return loadIntoGrid(app, ANIMATION_FILTERS, [&](const char* path, FitMode fit, LuminanceGrid& grid) {
+    return loadIntoGrid(app, openDialogFilters(LoadDialog::Animation), [&](const char* path, FitMode fit, LuminanceGrid& grid) {
         switch (animationReaderFor(path)) {
             case AnimationReader::Gif: return importGif(app, mode, fit, path, grid);
             case AnimationReader::Webp: return importAnimated(app, mode, fit, app.webp, path, grid);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "core/lumagrid.h"
 
@@ -10,9 +11,9 @@ namespace lg {
 // The path picked in an open dialog with this table of filters (the first preselected), or
 // false. fit (null for files that are never fitted) starts as the mode the dialog offers
 // first and comes back as the one chosen.
-template <size_t N>
-bool askOpenPath(Lumagrid& app, const FileFilter (&filters)[N], char (&path)[PATH_BUFFER], FitMode* fit = nullptr) {
-    if (!app.dialogs.askOpenPath(app.dialogs.user, filters, int(N), path, fit)) return false;
+inline bool askOpenPath(Lumagrid& app, const std::vector<FileFilter>& filters, char (&path)[PATH_BUFFER],
+                        FitMode* fit = nullptr) {
+    if (!app.dialogs.askOpenPath(app.dialogs.user, filters.data(), int(filters.size()), path, fit)) return false;
     path[PATH_BUFFER - 1] = '\0';
     return true;
 }

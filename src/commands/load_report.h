@@ -20,8 +20,8 @@ ImportResult cannotOpen(Lumagrid& app, const char* path);
 // Asks for a path with these filters and the settings' fit mode (the dialog may change it),
 // then runs load(path, fit, grid) on a luminance grid of the display's size, released
 // afterwards. Without memory for the grid, the box says so and nothing is loaded.
-template <size_t N, typename Load>
-ImportResult loadIntoGrid(Lumagrid& app, const FileFilter (&filters)[N], Load load) {
+template <typename Load>
+ImportResult loadIntoGrid(Lumagrid& app, const std::vector<FileFilter>& filters, Load load) {
     char path[PATH_BUFFER] = {};
     FitMode fit = app.settings.fit;
     if (!askOpenPath(app, filters, path, &fit)) return ImportResult::Cancelled;
