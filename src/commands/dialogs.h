@@ -18,9 +18,10 @@ inline bool askOpenPath(Lumagrid& app, const std::vector<FileFilter>& filters, c
     return true;
 }
 
-// The final path of a save dialog (default extension appended, overwrite confirmed), or false.
-inline bool askSavePath(Lumagrid& app, FileFilter filter, const char* defaultext, char (&path)[PATH_BUFFER]) {
-    if (!app.dialogs.askSavePath(app.dialogs.user, filter, defaultext, path)) return false;
+// The final path of a save dialog (default extension appended, overwrite confirmed when
+// `confirm`), or false.
+inline bool askSavePath(Lumagrid& app, FileFilter filter, const char* defaultext, bool confirm, char (&path)[PATH_BUFFER]) {
+    if (!app.dialogs.askSavePath(app.dialogs.user, filter, defaultext, confirm, path)) return false;
     path[PATH_BUFFER - 1] = '\0';
     return true;
 }

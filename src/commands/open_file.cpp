@@ -20,9 +20,9 @@ DialogService answering(Answer& answer) {
         std::strcpy(path, chosen);
         return true;
     };
-    d.askSavePath = [](void* user, FileFilter filter, const char* defaultext, char* path) {
+    d.askSavePath = [](void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) {
         const DialogService* d = static_cast<Answer*>(user)->dialogs;
-        return d->askSavePath(d->user, filter, defaultext, path);
+        return d->askSavePath(d->user, filter, defaultext, confirm, path);
     };
     d.showError = [](void* user, const char* text, const char* title) {
         const DialogService* d = static_cast<Answer*>(user)->dialogs;

@@ -113,8 +113,10 @@ struct DialogService {
     // and the mode chosen in it when the dialog offers the choice (left alone when not).
     bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path, FitMode* fit) =
         [](void*, const FileFilter*, int, char*, FitMode*) { return false; };
-    bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, char* path) =
-        [](void*, FileFilter, const char*, char*) { return false; };
+    // confirm: ask before the chosen file is replaced; false when the command never writes
+    // that name itself (numbered files, about which it asks with confirmReplace).
+    bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) =
+        [](void*, FileFilter, const char*, bool, char*) { return false; };
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
     // A yes/no question before files are replaced ("... Replace them?"); true: replace.
     bool (*confirmReplace)(void* user, const char* question) = [](void*, const char*) { return false; };

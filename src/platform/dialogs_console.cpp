@@ -105,7 +105,7 @@ bool confirmReplace(void* user, const char* question) {
     return false;
 }
 
-bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* path) {
+bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) {
     std::FILE* in = input(user);
     std::FILE* out = output(user);
     std::fprintf(out, "Save as (%s %s", filter.label, filter.pattern);
@@ -122,7 +122,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
         std::fprintf(out, "Cancelled: %s is a folder.\n", final);
         return false;
     }
-    if (pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
+    if (confirm && pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
         return false;
     }
     std::memcpy(path, final, std::strlen(final) + 1);

@@ -197,8 +197,8 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
     return chosen;
 }
 
-bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
-    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, path);
+bool askSavePath(void*, FileFilter filter, const char* defaultext, bool confirm, char* path) {
+    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, confirm, path);
     GtkWidget* dialog = newChooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     // GTK would ask about the name as typed; the question belongs to the name after the
@@ -215,7 +215,7 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
             refuse(dialog, tooLong());
         } else if (isFolder(final)) {
             refuse(dialog, quoted(final) + " is a folder.");
-        } else if (!pathExists(final) ||
+        } else if (!confirm || !pathExists(final) ||
                    askReplace(dialog, "A file named " + quoted(final) + " already exists. Do you want to replace it?")) {
             accept(final, path);
             chosen = true;

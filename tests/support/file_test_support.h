@@ -41,6 +41,7 @@ struct FakeDialogs {
     std::optional<lg::FitMode> fitChosen;
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
+    bool saveConfirms = false;           // the last save dialog was to confirm a replaced file
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
@@ -52,8 +53,9 @@ struct FakeDialogs {
             if (fit && self->fitChosen) *fit = *self->fitChosen;
             return self->answer(self->openPath, path);
         };
-        app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char* path) {
+        app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, bool confirm, char* path) {
             auto* self = static_cast<FakeDialogs*>(user);
+            self->saveConfirms = confirm;
             self->labelsAndPatterns = {{filter.label, filter.pattern}};
             self->defaultext = ext ? ext : "";
             return self->answer(self->savePath, path);

@@ -53,7 +53,9 @@ struct Console {
         static const lg::FileFilter filters[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
         return dialogs.askOpenPath(dialogs.user, filters, 3, path, fit);
     }
-    bool save(const char* defaultext = "pgm") { return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, path); }
+    bool save(const char* defaultext = "pgm", bool confirm = true) {
+        return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, confirm, path);
+    }
 };
 
 // The prompt asks for no fit mode: the command line's stays.
@@ -177,13 +179,17 @@ TEST(ConsoleDialogs, SaveAsksBeforeReplacingTheFinalPath) {
         {folder.path.string() + "/frame\n", false, true, "untouched"},  // end of input
         {folder.path.string() + "/plain\n", true, false, folder.path.string() + "/plain.pgm"},
     };
+    const std::string question = folder.path.string() + "/frame.pgm already exists. Replace it?";
     for (const Case& c : cases) {
         Console console(c.input);
         EXPECT_EQ(c.saved, console.save()) << c.input;
         EXPECT_EQ(c.path, console.path) << c.input;
-        const std::string question = folder.path.string() + "/frame.pgm already exists. Replace it?";
         EXPECT_EQ(c.asked, console.output().find(question) != std::string::npos) << c.input << console.output();
     }
+    // A save that never writes the chosen name (numbered files) does not ask about it.
+    Console numbered(folder.path.string() + "/frame\n");
+    EXPECT_TRUE(numbered.save("pgm", false));
+    EXPECT_EQ(numbered.output().find(question), std::string::npos) << numbered.output();
 }
 
 TEST(ConsoleDialogs, ReplaceQuestionTakesOnlyYes) {

@@ -189,8 +189,9 @@ TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
     EXPECT_EQ(readAll(other.file("pic000004.pgm")), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
 }
 
-// The save dialog asks about the chosen name only, which numbered saves never write: before
-// numbered files replace files of their names one question comes, and "no" writes nothing.
+// The save dialog asks about the chosen name only when it is written: numbered saves never
+// write it, and before numbered files replace files of their names one question comes (the
+// only one), and "no" writes nothing.
 TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
     struct Case {
         ExportKind kind;
@@ -199,20 +200,21 @@ TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
         std::vector<std::string> existing;
         bool replace;
         const char* question;  // null: none asked
+        bool dialogAsks;       // the save dialog asks before the chosen name is replaced
     };
     const Case cases[] = {
         {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000004.pgm"}, false,
-         "1 of the 3 files exists: pic000004.pgm. Replace it?"},
-        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, false,
-         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+         "1 of the 3 files exists: pic000004.pgm. Replace it?", false},
+        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm", "pic.pgm"}, false,
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?", false},
         {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, true,
-         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?", false},
         // Two pages in one numbered font.
         {ExportKind::FontAllPages, "font.dmdf", 3, 4, {"font000003.dmdf"}, false,
-         "font000003.dmdf already exists. Replace it?"},
-        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000002.pgm", "pic000006.pgm", "pic.pgm"}, false, nullptr},
-        {ExportKind::PgmPreview, "pic.pgm", 4, 4, {"pic.pgm"}, false, nullptr},  // the dialog's own question
-        {ExportKind::TxtPicture, "pic.txt", 3, 5, {"pic.txt"}, false, nullptr},
+         "font000003.dmdf already exists. Replace it?", false},
+        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000002.pgm", "pic000006.pgm", "pic.pgm"}, false, nullptr, false},
+        {ExportKind::PgmPreview, "pic.pgm", 4, 4, {"pic.pgm"}, false, nullptr, true},  // the dialog's own question
+        {ExportKind::TxtPicture, "pic.txt", 3, 5, {"pic.txt"}, false, nullptr, true},
     };
     for (const Case& c : cases) {
         Export e(settings(2, 1));
@@ -223,6 +225,7 @@ TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
         const ExportResult result = e.save(c.kind, c.chosen);
         SCOPED_TRACE(c.question ? c.question : "no question");
         EXPECT_EQ(e.dialogs.questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        EXPECT_EQ(e.dialogs.saveConfirms, c.dialogAsks);
         if (c.question && !c.replace) {
             EXPECT_EQ(result, ExportResult::Cancelled);
             std::vector<std::string> kept = c.existing;
