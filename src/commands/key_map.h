@@ -14,7 +14,8 @@ enum SpecialKey : int {
 constexpr int MOUSE_LEFT_BUTTON = 0;
 constexpr int MOUSE_DOWN = 0;
 
-// Esc writes the recovery copy (when pages changed since the last) before it quits.
+// Esc writes the recovery copy (when pages changed since the last) and ends it before it
+// quits.
 void keyboardHandler(Lumagrid& app, unsigned char key);
 void specialKeyHandler(Lumagrid& app, int key);
 // A press begins a mouse stroke (the left button paints its first dot), the drag paints

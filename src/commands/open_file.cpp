@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pages/page_store.h"
+
 namespace lg {
 namespace {
 
@@ -47,6 +49,20 @@ ImportResult openFile(Lumagrid& app, const char* path) {
     app.dialogs = answering(answer);
     const ImportResult result = importAs(app, loadKindOfFile(path, app.settings.xres, app.settings.yres), DitherMode::None);
     app.dialogs = dialogs;
+    return result;
+}
+
+ImportResult openFileAfterLastPage(Lumagrid& app, const char* path) {
+    PageStore& store = app.store;
+    const int32_t before = store.pagecount;
+    store.currentpage = before - 1;
+    advancePage(store);
+    const ImportResult result = openFile(app, path);
+    if (result != ImportResult::Loaded && store.pagecount > before) {
+        store.currentpage = before;
+        deletePage(store);
+        store.currentpage = 0;
+    }
     return result;
 }
 

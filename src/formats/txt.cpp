@@ -146,16 +146,19 @@ std::string txtReadMessage(const TxtRead& read, int32_t xres, int32_t yres, uint
 }
 
 void writeTxtPages(const PageStore& s, int32_t first, int32_t last, OutputFile& out) {
-    const size_t xres = size_t(s.xres);
-    std::vector<char> line(xres + 1);
-    line[xres] = '\n';
+    std::vector<char> line(size_t(s.xres) + 1);
     for (int32_t page = first; page <= last; ++page) {
         if (page > first) writeOutput(out, "\n", 1);
-        const uint8_t* dots = s.pages[page].dots;
-        for (int32_t y = 0; y < s.yres; ++y, dots += xres) {
-            for (size_t x = 0; x < xres; ++x) line[x] = char('0' + dots[x]);
-            writeOutput(out, line.data(), line.size());
-        }
+        writeTxtPage(s.pages[page].dots, s.xres, s.yres, line.data(), out);
+    }
+}
+
+void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, char* line, OutputFile& out) {
+    const size_t width = size_t(xres);
+    line[width] = '\n';
+    for (int32_t y = 0; y < yres; ++y, dots += width) {
+        for (size_t x = 0; x < width; ++x) line[x] = char('0' + dots[x]);
+        writeOutput(out, line, width + 1);
     }
 }
 

@@ -50,5 +50,7 @@ std::string txtReadMessage(const TxtRead& read, int32_t xres, int32_t yres, uint
 // Writes pages first..last (first <= last) in the layout above. Every dot must be below
 // TXT_LEVELS, which holds for every page of a display of at most TXT_LEVELS colours.
 void writeTxtPages(const PageStore& store, int32_t first, int32_t last, OutputFile& out);
+// The rows of one page (xres * yres dots), through `line`, a buffer of xres + 1 characters.
+void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, char* line, OutputFile& out);
 
 }  // namespace lg

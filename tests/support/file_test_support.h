@@ -39,6 +39,10 @@ struct FakeDialogs {
     // user picks in it (none picked: the dialog's own is kept).
     std::optional<lg::FitMode> fitOffered;
     std::optional<lg::FitMode> fitChosen;
+    // The recovery copies offered at start (text, restorable), and what the user picks for
+    // each in turn (missing ones: kept).
+    std::vector<std::pair<std::string, bool>> recoveryOffers;
+    std::vector<lg::RecoveryChoice> recoveryChoices;
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
     bool saveConfirms = false;           // the last save dialog was to confirm a replaced file
@@ -62,6 +66,14 @@ struct FakeDialogs {
         };
         app.dialogs.showError = [](void* user, const char* text, const char* title) {
             static_cast<FakeDialogs*>(user)->errors.emplace_back(title, text);
+        };
+        app.dialogs.askRecovery = [](void* user, lg::RecoveryOffer* offers, int count) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->recoveryOffers.clear();
+            for (int i = 0; i < count; ++i) {
+                self->recoveryOffers.emplace_back(offers[i].text, offers[i].restorable);
+                if (size_t(i) < self->recoveryChoices.size()) offers[i].choice = self->recoveryChoices[size_t(i)];
+            }
         };
         app.dialogs.confirmReplace = [](void* user, const char* question) {
             auto* self = static_cast<FakeDialogs*>(user);

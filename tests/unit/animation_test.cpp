@@ -58,7 +58,7 @@ TEST(AnimationImport, GifFramesFillPagesFromTheCurrentOne) {
     const auto& offered = f.dialogs.labelsAndPatterns;
     ASSERT_FALSE(offered.empty());
     EXPECT_EQ(offered[0], (std::pair<std::string, std::string>{"All", "*.*"}));
-    for (const std::pair<std::string, std::string> filter :
+    for (const std::pair<std::string, std::string>& filter :
          {std::pair<std::string, std::string>{"GIF", "*.gif"}, {"WebP", "*.webp"}, {"PNG", "*.png"}, {"MP4", "*.mp4"},
           {"MKV", "*.mkv"}, {"WebM", "*.webm"}, {"MPEG", "*.mpg;*.mpeg"}, {"DMDF", "*.dmdf"}}) {
         EXPECT_NE(std::find(offered.begin(), offered.end(), filter), offered.end()) << filter.first;
