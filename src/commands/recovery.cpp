@@ -55,6 +55,7 @@ struct Claim {
     Settings settings;
     bool fullsettings = true;  // the name gives darkest and stencil too (names of old versions do not)
     int64_t written = 0;       // last written, seconds since 1970
+    int64_t writtenns = 0;     // ... to the nanosecond, which orders copies of one second
     int64_t pages = 0;         // -1: its size fits no number of pages
 };
 struct RecoveryClaims {
@@ -192,7 +193,8 @@ void claimCopies(RecoveryState& r, const std::string& folder, const std::string&
         }
         removeLeftovers(folder, name);
         if (!r.claims) r.claims = new RecoveryClaims;
-        r.claims->copies.push_back({path, fd, s, full, int64_t(st.st_mtime), pagesOfSize(int64_t(st.st_size), s)});
+        const int64_t ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        r.claims->copies.push_back({path, fd, s, full, int64_t(st.st_mtime), ns, pagesOfSize(int64_t(st.st_size), s)});
     }
 }
 
@@ -401,7 +403,7 @@ int offerRecoveryCopies(Lumagrid& app) {
     RecoveryState& r = app.recovery;
     if (!r.claims || r.claims->copies.empty()) return 0;
     std::vector<Claim>& copies = r.claims->copies;
-    std::stable_sort(copies.begin(), copies.end(), [](const Claim& a, const Claim& b) { return a.written > b.written; });
+    std::stable_sort(copies.begin(), copies.end(), [](const Claim& a, const Claim& b) { return a.writtenns > b.writtenns; });
     std::vector<std::string> texts;
     std::vector<RecoveryOffer> offers;
     for (const Claim& c : copies) texts.push_back(offerText(c, app.settings));
