@@ -26,7 +26,18 @@ bool counting = false;
 int allocations = 0;
 }  // namespace
 
-#ifndef LUMAGRID_SANITIZED
+#ifdef LUMAGRID_SANITIZED
+// The sanitizer's allocator serves malloc and operator new alike and tells its hooks of
+// every allocation (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                         void (*free)(const volatile void*));
+namespace {
+void countAllocation(const volatile void*, size_t) {
+    if (counting) ++allocations;
+}
+void ignoreFree(const volatile void*) {}  // the sanitizer takes both hooks or none
+}  // namespace
+#else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t size) {
     if (counting) ++allocations;
@@ -54,7 +65,8 @@ int allocationsDuring(F&& f) {
 
 TEST(NoAllocation, DisplayPaintUndoAndRedo) {
 #ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+    ASSERT_NE(hooked, 0) << "the sanitizer took no allocation hook";
 #endif
     lgtest::TestApp t;
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
