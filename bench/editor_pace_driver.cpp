@@ -1,12 +1,18 @@
-// Watches a running editor on an X display: its CPU share while nothing happens, then the
-// pace of its pages during playback. Run by bench/editor_idle.sh; prints one "name value"
-// line per figure.
+// Watches a running editor on an X display: its CPU share while nothing happens, the pace
+// of its pages during playback, and how closely it follows a disc dragged across it. Run
+// by bench/editor_idle.sh; prints one "name value" line per figure.
 // Usage: editor_pace_driver PID [SECONDS]   (DISPLAY names the server; SECONDS defaults to 10)
 //
 // Playback: Page Up three times (four pages in the active range), then 'm'. Every title the
 // editor sets arrives as a PropertyNotify stamped with the server's time; a step is a title
 // whose page differs from the one before. Gaps across the help hint's 768 ms (no page in
 // the title) are left out.
+//
+// Disc drag: the disc tool ('D'), the left button down near the top-left corner, then the
+// pointer moves one dot every 8 ms (a 125 Hz mouse) along a zigzag over the display. The
+// title of each pass names the cursor, so the pass that shows a position is the title that
+// names it: its lag is the time from sending that motion to seeing the title, on the
+// driver's clock. A fluid display shows most positions, each within a frame or two.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -98,18 +104,109 @@ Window findEditor(Display* d, pid_t pid) {
     die("no editor window");
 }
 
-void key(Display* d, Window w, KeySym sym) {
+void key(Display* d, Window w, KeySym sym, bool shifted = false) {
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     const KeyCode code = XKeysymToKeycode(d, sym);
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    if (shifted) XTestFakeKeyEvent(d, shift, True, CurrentTime);
     XTestFakeKeyEvent(d, code, True, CurrentTime);
     XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(d, shift, False, CurrentTime);
     XSync(d, False);
+}
+
+// The cursor of a status line ("x:12 y:5"), false for the help hint.
+bool cursorOf(const std::string& title, int& x, int& y) {
+    const size_t at = title.find("   x:");
+    return at != std::string::npos && std::sscanf(title.c_str() + at, "   x:%d y:%d", &x, &y) == 2;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[size_t(p * double(values.size() - 1))];
 }
 
 // The page number of a status line, 0 for the help hint.
 int pageOf(const std::string& title) {
     const size_t at = title.find("(page:");
     return at == std::string::npos ? 0 : std::atoi(title.c_str() + at + 6);
+}
+
+// The display's size in dots, from the window's at the start size (4 pixels a dot, plus 1).
+void displaySize(Display* d, Window w, int& xres, int& yres) {
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    xres = (a.width - 1) / 4;
+    yres = (a.height - 1) / 4;
+}
+
+void dragDisc(Display* d, Window w, pid_t pid, double seconds) {
+    int xres = 0, yres = 0;
+    displaySize(d, w, xres, yres);
+    const int screen = DefaultScreen(d);
+    auto pointAt = [&](int x, int y) {  // window at (16, 16), dot centres 4 pixels apart
+        XTestFakeMotionEvent(d, screen, 16 + 4 * x + 2, 16 + 4 * y + 2, CurrentTime);
+        XFlush(d);
+    };
+    key(d, w, XK_D, true);
+    pointAt(1, 1);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
+
+    // Where each position was sent: a zigzag of one dot per step, so positions repeat only
+    // after a full sweep, long after they were shown.
+    std::vector<Clock::time_point> sent(size_t(xres) * size_t(yres));
+    std::vector<double> lags;
+    size_t motions = 0;
+    int lastx = -1, lasty = -1;
+    const long long cpuBefore = cpuTicks(pid);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    auto next = start;
+    int step = 0;
+    while (Clock::now() < end) {
+        if (Clock::now() >= next) {
+            const int span = xres - 3;
+            const int along = step % (2 * span);
+            const int x = 2 + (along < span ? along : 2 * span - along);
+            const int y = 2 + (step / 3) % (yres - 3);
+            sent[size_t(y) * size_t(xres) + size_t(x)] = Clock::now();
+            pointAt(x, y);
+            ++motions;
+            ++step;
+            next += std::chrono::milliseconds(8);
+        }
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != PropertyNotify || e.xproperty.atom != XA_WM_NAME) continue;
+            int x, y;
+            if (!cursorOf(nameOf(d, w), x, y) || (x == lastx && y == lasty)) continue;
+            lastx = x;
+            lasty = y;
+            const Clock::time_point when = sent[size_t(y - 1) * size_t(xres) + size_t(x - 1)];
+            if (when >= start) lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - when).count());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const long long cpu = cpuTicks(pid) - cpuBefore;
+    key(d, w, XK_Escape);  // cancels the drag
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+
+    if (lags.empty()) die("the drag showed no positions");
+    std::printf("drag_motions_per_s %.0f\n", double(motions) / wall);
+    std::printf("drag_positions_shown_per_s %.0f\n", double(lags.size()) / wall);
+    std::printf("drag_lag_median_ms %.1f\n", percentile(lags, 0.5));
+    std::printf("drag_lag_p95_ms %.1f\n", percentile(lags, 0.95));
+    std::printf("drag_lag_max_ms %.1f\n", percentile(lags, 1.0));
+    std::printf("drag_cpu_percent %.1f\n", 100.0 * double(cpu) / double(sysconf(_SC_CLK_TCK)) / wall);
 }
 
 }  // namespace
@@ -185,6 +282,9 @@ int main(int argc, char** argv) {
     std::printf("playback_min_ms %.0f\n", gaps.front());
     std::printf("playback_max_ms %.0f\n", gaps.back());
     std::printf("playback_cpu_percent %.1f\n", 100.0 * double(cpu) / double(sysconf(_SC_CLK_TCK)) / wall);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dragDisc(d, w, pid, seconds);
     XCloseDisplay(d);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "pages/page_store.h"
+#include "pages/selection.h"
 
 namespace lg {
 namespace {
@@ -25,7 +26,8 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
     app = Lumagrid{};
     app.settings = settings;
     if (!createPalette(app.palette, settings) || !createTexelImage(app.image, settings.xres, settings.yres) ||
-        !allocatePageStore(app.store, settings.xres, settings.yres, 1)) {
+        !allocatePageStore(app.store, settings.xres, settings.yres, 1) ||
+        !createDrawingState(app.drawing, app.store.pagesize)) {
         destroyLumagrid(app);
         return StartupResult::OutOfMemory;
     }
@@ -42,6 +44,7 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
 void destroyLumagrid(Lumagrid& app) {
     releaseRecovery(app);
     releasePageStore(app.store);
+    releaseDrawingState(app.drawing);
     releaseTexelImage(app.image);
     releasePalette(app.palette);
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/drawing.h"
+
 namespace lg {
 
 // How a source of another size than the display is brought onto it: not at all (it is
@@ -56,6 +58,12 @@ struct StoredPage {
     UndoHistory history;
 };
 
+// A page deleted in this run, with its history, and the index it had.
+struct DeletedPage {
+    StoredPage page;
+    int32_t index = 0;
+};
+
 struct PageStore {
     StoredPage* pages = nullptr;
     int32_t capacity = 0;
@@ -70,6 +78,9 @@ struct PageStore {
     void* (*allocate)(size_t bytes) = nullptr;
     uint32_t* fillstack = nullptr;  // flood-fill scratch, one entry per dot
     uint64_t changes = 0;  // grows with every change of a page's dots or of the list of pages
+    DeletedPage* deleted = nullptr;  // oldest first, for undeletePage
+    int32_t deletedcount = 0;
+    int32_t deletedcapacity = 0;
 };
 
 // What a colour index means: its brightness and its four preview tints. Built once from the
@@ -81,13 +92,16 @@ struct Palette {
     uint32_t* schemes[4] = {};       // ColorScheme 0..3: 0x00RRGGBB per colour index
 };
 
-// The preview as texels: (4*xres) x (4*yres), top row first, rebuilt on every display pass.
+// The preview as texels: (4*xres) x (4*yres), top row first, rebuilt when what it shows changes.
 struct TexelImage {
     uint32_t* texels = nullptr;
-    uint32_t* blocks = nullptr;  // 4x4 texel block per index (256) and the two checkers
+    uint32_t* blocks = nullptr;  // 4x4 texel blocks: per index, the two checkers, the ghosts
     int32_t blockskey = -1;      // schemes the blocks were built for; -1: none yet
     int32_t xres = 0;            // dots; the image is 4 texels per dot each way
     int32_t yres = 0;
+    uint8_t* shown = nullptr;    // the page as the preview shows it: shape and floating dots on it
+    PreviewKey key;              // what the texels were last built from ...
+    bool keyvalid = false;       // ... unless something else wrote them since
 };
 
 // Every service below is a plain struct of function pointers whose defaults do nothing
@@ -245,6 +259,7 @@ struct Lumagrid {
     Settings settings;
     EditorState editor;
     PageStore store;
+    DrawingState drawing;
     Palette palette;
     TexelImage image;
     WindowService window;

@@ -3,15 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/palette.h"
+
 namespace lg {
+namespace {
+
+// The block table: one 4x4 block per colour index, the two stencil checkers, then the
+// ghosts of each index for the page before and the page after.
+constexpr size_t CHECKER_BLOCK = 256;
+constexpr size_t BEFORE_BLOCK = 258;
+constexpr size_t AFTER_BLOCK = BEFORE_BLOCK + 256;
+constexpr size_t BLOCK_COUNT = AFTER_BLOCK + 256;
+
+}  // namespace
 
 bool createTexelImage(TexelImage& image, int32_t xres, int32_t yres) {
     image = TexelImage{};
     image.xres = xres;
     image.yres = yres;
     image.texels = static_cast<uint32_t*>(std::calloc(size_t(xres) * size_t(yres) * 16, sizeof(uint32_t)));
-    image.blocks = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 16 * 258));
-    if (!image.texels || !image.blocks) {
+    image.shown = static_cast<uint8_t*>(std::calloc(size_t(xres) * size_t(yres), 1));
+    image.blocks = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 16 * BLOCK_COUNT));
+    if (!image.texels || !image.blocks || !image.shown) {
         releaseTexelImage(image);
         return false;
     }
@@ -21,6 +34,7 @@ bool createTexelImage(TexelImage& image, int32_t xres, int32_t yres) {
 void releaseTexelImage(TexelImage& image) {
     std::free(image.texels);
     std::free(image.blocks);
+    std::free(image.shown);
     image = TexelImage{};
 }
 
@@ -53,23 +67,46 @@ void dotPattern(uint32_t f, int32_t scheme, uint32_t b[16]) {
     }
 }
 
+uint32_t ghostColor(int32_t colorscheme, bool before, uint32_t luminance) {
+    constexpr uint32_t RED = 16, GREEN = 8, BLUE = 0;  // the channel's shift
+    static constexpr uint32_t TINTS[4][2] = {{RED, BLUE}, {GREEN, BLUE}, {GREEN, BLUE}, {RED, GREEN}};
+    // Faint but never black: the page before at 96..191, the page after at 48..95.
+    const uint32_t level = before ? 96 + luminance * 3 / 8 : 48 + luminance * 3 / 16;
+    return level << TINTS[colorscheme & 3][before ? 0 : 1];
+}
+
 void buildTexelImage(TexelImage& image, const Palette& palette, const EditorState& editor, const uint8_t* dots) {
+    buildTexelImage(image, palette, editor, dots, nullptr, nullptr);
+}
+
+void buildTexelImage(TexelImage& image, const Palette& palette, const EditorState& editor, const uint8_t* dots,
+                     const uint8_t* before, const uint8_t* after) {
     const int32_t xres = image.xres;
     const int32_t yres = image.yres;
     const uint32_t n = palette.numcolors;
-    const uint32_t* scheme = palette.schemes[editor.colorscheme & 3];
+    const int32_t colorscheme = editor.colorscheme & 3;
+    const uint32_t* scheme = palette.schemes[colorscheme];
+    image.keyvalid = false;  // whoever wants them kept says so afterwards
 
     // One block per index, rebuilt only when a scheme changes. Indices at or above
-    // numcolors (never on a valid page) show as the brightest colour. Blocks 256 and 257
-    // are the stencil checker.
+    // numcolors (never on a valid page) show as the brightest colour.
     uint32_t* blocks = image.blocks;
-    const int32_t key = editor.drawingscheme * 4 + (editor.colorscheme & 3);
+    const int32_t key = editor.drawingscheme * 4 + colorscheme;
     if (image.blockskey != key) {
-        for (uint32_t i = 0; i < n; ++i) dotPattern(scheme[i], editor.drawingscheme, blocks + 16 * i);
-        for (uint32_t i = n; i < 256; ++i) std::memcpy(blocks + 16 * i, blocks + 16 * (n - 1), 64);
+        for (uint32_t i = 0; i < n; ++i) {
+            dotPattern(scheme[i], editor.drawingscheme, blocks + 16 * i);
+            const uint32_t luminance = levelLuminance(palette, i);
+            dotPattern(ghostColor(colorscheme, true, luminance), editor.drawingscheme, blocks + 16 * (BEFORE_BLOCK + i));
+            dotPattern(ghostColor(colorscheme, false, luminance), editor.drawingscheme, blocks + 16 * (AFTER_BLOCK + i));
+        }
+        for (uint32_t i = n; i < 256; ++i) {
+            std::memcpy(blocks + 16 * i, blocks + 16 * (n - 1), 64);
+            std::memcpy(blocks + 16 * (BEFORE_BLOCK + i), blocks + 16 * (BEFORE_BLOCK + n - 1), 64);
+            std::memcpy(blocks + 16 * (AFTER_BLOCK + i), blocks + 16 * (AFTER_BLOCK + n - 1), 64);
+        }
         for (int k = 0; k < 16; ++k) {
-            blocks[256 * 16 + k] = CHECKER_FIRST;
-            blocks[257 * 16 + k] = CHECKER_SECOND;
+            blocks[CHECKER_BLOCK * 16 + k] = CHECKER_FIRST;
+            blocks[(CHECKER_BLOCK + 1) * 16 + k] = CHECKER_SECOND;
         }
         image.blockskey = key;
     }
@@ -79,11 +116,18 @@ void buildTexelImage(TexelImage& image, const Palette& palette, const EditorStat
     const size_t stride = size_t(xres) * 4;
     uint32_t* row = image.texels;
     for (int32_t y = 0; y < yres; ++y, row += 4 * stride) {
-        const uint8_t* line = dots + size_t(y) * size_t(xres);
+        const size_t at = size_t(y) * size_t(xres);
+        const uint8_t* line = dots + at;
+        const uint8_t* ghostbefore = before ? before + at : nullptr;
+        const uint8_t* ghostafter = after ? after + at : nullptr;
         for (int32_t x = 0; x < xres; ++x) {
             const uint32_t i = line[x];
-            const uint32_t* b = (stencil && i == stencilcolor) ? blocks + 16 * (256 + ((x ^ y) & 1))
+            const uint32_t* b = (stencil && i == stencilcolor) ? blocks + 16 * (CHECKER_BLOCK + ((x ^ y) & 1))
                                                                : blocks + 16 * i;
+            if (i == 0) {
+                if (ghostbefore && ghostbefore[x] != 0) b = blocks + 16 * (BEFORE_BLOCK + ghostbefore[x]);
+                else if (ghostafter && ghostafter[x] != 0) b = blocks + 16 * (AFTER_BLOCK + ghostafter[x]);
+            }
             uint32_t* t = row + 4 * size_t(x);
             std::memcpy(t, b, 16);
             std::memcpy(t + stride, b + 4, 16);

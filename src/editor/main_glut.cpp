@@ -18,7 +18,7 @@
 #include "commands/startup.h"
 #include "core/lumagrid.h"
 #include "core/settings.h"
-#include "display/texel_image.h"
+#include "display/preview.h"
 #include "display/title.h"
 #include "editor/preview_gl.h"
 #include "pages/page_store.h"
@@ -29,7 +29,10 @@
 
 static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
 static_assert(lg::KEY_LEFT == GLUT_KEY_LEFT && lg::KEY_END == GLUT_KEY_END);
-static_assert(lg::MOUSE_LEFT_BUTTON == GLUT_LEFT_BUTTON && lg::MOUSE_DOWN == GLUT_DOWN);
+static_assert(lg::KEY_DELETE == GLUT_KEY_DELETE && lg::KEY_SHIFT_L == GLUT_KEY_SHIFT_L &&
+              lg::KEY_SHIFT_R == GLUT_KEY_SHIFT_R);
+static_assert(lg::MOUSE_LEFT_BUTTON == GLUT_LEFT_BUTTON && lg::MOUSE_MIDDLE_BUTTON == GLUT_MIDDLE_BUTTON &&
+              lg::MOUSE_DOWN == GLUT_DOWN && lg::MOD_SHIFT == GLUT_ACTIVE_SHIFT);
 
 namespace {
 
@@ -45,12 +48,14 @@ lg::Lumagrid app;
 // connection, so a pass sets it only when it changed, not 30 times a second.
 char shownTitle[256] = {};
 
+// Most passes only move the cursor's pulse: the picture is rebuilt and uploaded when what
+// it shows changed.
 void displayPass() {
     const int t = glutGet(GLUT_ELAPSED_TIME);
-    lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
-    lg::drawPreview(app.image, app.editor, t);
+    const bool changed = lg::buildPreview(app.image, app.palette, app.editor, app.store, app.drawing);
+    lg::drawPreview(app.image, app.editor, lg::outlinedRect(app.drawing, app.editor, app.store), t, changed);
     char title[256];
-    lg::formatWindowTitle(app.store, app.editor, t, title);
+    lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title);
     if (std::strcmp(title, shownTitle) != 0) {
         glutSetWindowTitle(title);
         std::memcpy(shownTitle, title, sizeof title);
@@ -70,8 +75,12 @@ void onSpecial(int key, int, int) {
     lg::specialKeyHandler(app, key);
     glutPostRedisplay();
 }
+void onSpecialUp(int key, int, int) {
+    lg::specialUpHandler(app, key);
+    glutPostRedisplay();
+}
 void onMouse(int button, int state, int x, int y) {
-    lg::mouseHandler(app, button, state, x, y);
+    lg::mouseHandler(app, button, state, x, y, glutGetModifiers());
     glutPostRedisplay();
 }
 void onMotion(int x, int y) {
@@ -175,6 +184,7 @@ int main(int argc, char** argv) {
     glutReshapeFunc(onReshape);
     glutKeyboardFunc(onKeyboard);
     glutSpecialFunc(onSpecial);
+    glutSpecialUpFunc(onSpecialUp);
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
     glutPassiveMotionFunc(onPassiveMotion);

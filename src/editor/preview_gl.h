@@ -18,7 +18,10 @@ constexpr int32_t texturePowerOfTwo(int32_t n) {
 // memory cannot be had.
 bool createPreviewTexture(int32_t xres, int32_t yres);
 
-// Uploads the texel image and draws it and the cursor frame for elapsed milliseconds t.
-void drawPreview(const TexelImage& image, const EditorState& editor, int t);
+// Draws the texel image (uploading it first when `upload`: it changed since the last pass),
+// the outline of `outlined` (width 0: none) and the cursor frame, both pulsing for elapsed
+// milliseconds t. When only the pulse changed since the last passes, only the frames'
+// surroundings are redrawn.
+void drawPreview(const TexelImage& image, const EditorState& editor, DotRect outlined, int t, bool upload);
 
 }  // namespace lg

@@ -50,6 +50,32 @@ void releasePage(StoredPage& page) {
     page = StoredPage{};
 }
 
+// Keeps a deleted page for undeletePage, dropping the oldest kept ones beyond the budget;
+// false when the list cannot grow (the caller releases the page then).
+bool keepDeleted(PageStore& s, StoredPage page, int32_t index) {
+    if (s.deletedcount == s.deletedcapacity) {
+        const int32_t capacity = s.deletedcapacity > 0 ? 2 * s.deletedcapacity : 8;
+        auto* list = static_cast<DeletedPage*>(allocateBytes(s, sizeof(DeletedPage) * size_t(capacity)));
+        if (!list) return false;
+        if (s.deletedcount > 0) std::memcpy(list, s.deleted, sizeof(DeletedPage) * size_t(s.deletedcount));
+        std::free(s.deleted);
+        s.deleted = list;
+        s.deletedcapacity = capacity;
+    }
+    s.deleted[s.deletedcount++] = DeletedPage{page, index};
+    const size_t perpage = s.pagesize * (UNDO_SLOTS + 1);
+    int32_t drop = 0;
+    while (s.deletedcount - drop > 1 && size_t(s.deletedcount - drop) * perpage > DELETED_PAGE_BYTES) {
+        releasePage(s.deleted[drop].page);
+        drop += 1;
+    }
+    if (drop > 0) {
+        std::memmove(s.deleted, s.deleted + drop, sizeof(DeletedPage) * size_t(s.deletedcount - drop));
+        s.deletedcount -= drop;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool allocatePageStore(PageStore& s, int32_t xres, int32_t yres, int32_t count) {
@@ -76,6 +102,10 @@ bool allocatePageStore(PageStore& s, int32_t xres, int32_t yres, int32_t count) 
 
 void releasePageStore(PageStore& s) {
     for (int32_t i = 0; i < s.pagecount; ++i) releasePage(s.pages[i]);
+    for (int32_t i = 0; i < s.deletedcount; ++i) releasePage(s.deleted[i].page);
+    std::free(s.deleted);
+    s.deleted = nullptr;
+    s.deletedcount = s.deletedcapacity = 0;
     std::free(s.pages);
     std::free(s.fillstack);
     s.pages = nullptr;
@@ -122,7 +152,7 @@ void insertPage(PageStore& s) {
 
 void deletePage(PageStore& s) {
     if (s.pagecount <= 1) return;
-    releasePage(s.pages[s.currentpage]);
+    if (!keepDeleted(s, s.pages[s.currentpage], s.currentpage)) releasePage(s.pages[s.currentpage]);
     std::memmove(&s.pages[s.currentpage], &s.pages[s.currentpage + 1],
                  sizeof(StoredPage) * size_t(s.pagecount - s.currentpage - 1));
     s.pagecount -= 1;
@@ -130,6 +160,20 @@ void deletePage(PageStore& s) {
     if (s.firstactive == s.pagecount) s.firstactive = s.pagecount - 1;
     if (s.currentpage == s.pagecount) s.currentpage = s.pagecount - 1;
     s.changes += 1;
+}
+
+bool undeletePage(PageStore& s) {
+    if (s.deletedcount == 0 || !ensureCapacity(s, s.pagecount + 1)) return false;
+    const DeletedPage& d = s.deleted[s.deletedcount - 1];
+    const int32_t index = d.index < s.pagecount ? d.index : s.pagecount;
+    if (s.lastactive == s.pagecount - 1) s.lastactive += 1;
+    std::memmove(&s.pages[index + 1], &s.pages[index], sizeof(StoredPage) * size_t(s.pagecount - index));
+    s.pages[index] = d.page;
+    s.pagecount += 1;
+    s.deletedcount -= 1;
+    s.currentpage = index;
+    s.changes += 1;
+    return true;
 }
 
 void copyPreviousPage(PageStore& s) {

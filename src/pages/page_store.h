@@ -26,8 +26,17 @@ void advancePage(PageStore& store);
 void previousPage(PageStore& store);
 // A blank page right after the current one becomes current; rolls back like an append.
 void insertPage(PageStore& store);
-// Removes the current page unless it is the only one.
+// Removes the current page unless it is the only one. The page and its history are kept
+// for undeletePage, the newest deletions first, as long as all that are kept fit in
+// DELETED_PAGE_BYTES (the latest one always is); when that memory cannot be had for the
+// list, the page is released as it goes.
 void deletePage(PageStore& store);
+constexpr size_t DELETED_PAGE_BYTES = size_t(64) << 20;
+// The page deleted last comes back at the index it had (the end of the store when that is
+// now past it) as the current page, with its history; an active range that ends at the last
+// page grows with the store, as for insertPage. False when no deleted page is kept or the
+// list of pages cannot grow.
+bool undeletePage(PageStore& store);
 // Current page becomes a copy of the one before it (with an undo snapshot).
 void copyPreviousPage(PageStore& store);
 void setFirstActive(PageStore& store);

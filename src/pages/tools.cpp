@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pages/page_store.h"
+#include "pages/shapes.h"
 #include "pages/undo.h"
 
 namespace lg {
@@ -21,17 +22,40 @@ void pressButton(EditorState& e, int button) {
 
 void releaseButton(EditorState& e, int button) { e.strokebuttons &= ~(1u << (uint32_t(button) & 31)); }
 
-void strokeDot(PageStore& s, EditorState& e, int32_t index) {
-    uint8_t& dot = cursorDot(s, e);
-    if (dot == index) return;
+namespace {
+
+// Before a stroke changes the page: the snapshot, unless this stroke took it and nothing
+// was recorded since.
+void beginStrokeChange(PageStore& s, const EditorState& e) {
     const bool continues = e.strokebuttons != 0 && e.strokerecorded && e.strokepage == s.currentpage &&
                            e.strokemark == s.changes;
     if (!continues) saveUndoSnapshot(s);
-    dot = static_cast<uint8_t>(index);
+}
+
+void endStrokeChange(PageStore& s, EditorState& e) {
     s.changes += 1;
     e.strokerecorded = e.strokebuttons != 0;
     e.strokepage = s.currentpage;
     e.strokemark = s.changes;
+}
+
+}  // namespace
+
+void strokeDot(PageStore& s, EditorState& e, int32_t index) {
+    uint8_t& dot = cursorDot(s, e);
+    if (dot == index) return;
+    beginStrokeChange(s, e);
+    dot = static_cast<uint8_t>(index);
+    endStrokeChange(s, e);
+}
+
+void strokeLine(PageStore& s, EditorState& e, int32_t fromx, int32_t fromy, int32_t index) {
+    const ShapeEnds ends{fromx, fromy, e.cursorx, e.cursory};
+    uint8_t* dots = currentDots(s);
+    if (!shapeChanges(Tool::Line, ends, dots, s.xres, s.yres, static_cast<uint8_t>(index))) return;
+    beginStrokeChange(s, e);
+    plotShape(Tool::Line, ends, dots, s.xres, s.yres, static_cast<uint8_t>(index));
+    endStrokeChange(s, e);
 }
 
 void selectColor(EditorState& e, int32_t index) { e.drawcolor = index; }

@@ -19,6 +19,9 @@ void paintDot(PageStore& store, const EditorState& editor, int32_t index);
 void pressButton(EditorState& editor, int button);
 void releaseButton(EditorState& editor, int button);
 void strokeDot(PageStore& store, EditorState& editor, int32_t index);
+// A line of the stroke from (fromx, fromy) to the cursor, as strokeDot paints a dot: Shift
+// and a click with the pen join the clicked dot to the last one the pen painted.
+void strokeLine(PageStore& store, EditorState& editor, int32_t fromx, int32_t fromy, int32_t index);
 void selectColor(EditorState& editor, int32_t index);
 // Every dot gets drawcolor; always records a snapshot.
 void clearPage(PageStore& store, const EditorState& editor);

@@ -16,8 +16,10 @@ void dropOldest(UndoHistory& h, size_t pagesize) {
 
 }  // namespace
 
-void saveUndoSnapshot(PageStore& s) {
-    StoredPage& page = s.pages[s.currentpage];
+void saveUndoSnapshot(PageStore& s) { saveUndoSnapshotAt(s, s.currentpage); }
+
+void saveUndoSnapshotAt(PageStore& s, int32_t index) {
+    StoredPage& page = s.pages[index];
     UndoHistory& h = page.history;
     const size_t size = s.pagesize;
     if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);

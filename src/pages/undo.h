@@ -10,6 +10,8 @@ namespace lg {
 // Records the current page before a change; ends any redo chain. Each of the three that
 // does something counts as a change of the store (PageStore::changes).
 void saveUndoSnapshot(PageStore& store);
+// ... of page `page` (0 <= page < pagecount), current or not.
+void saveUndoSnapshotAt(PageStore& store, int32_t page);
 void undo(PageStore& store);
 void redo(PageStore& store);
 

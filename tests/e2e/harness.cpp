@@ -4,6 +4,7 @@
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
 #include "core/settings.h"
+#include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "test_app.h"
@@ -105,7 +106,7 @@ struct XServer {
             std::exit(1);
         }
         const std::string fd = std::to_string(fds[1]);
-        pid = spawn({"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x1600x24", "-nolisten", "tcp",
+        pid = spawn({"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x2600x24", "-nolisten", "tcp",
                      "-noreset"},
                     environmentWith({}), -1, -1, -1, fds[1]);
         close(fds[1]);
@@ -636,6 +637,7 @@ void Editor::closeWindow() {
 unsigned long keysymOf(char c) {
     switch (c) {
         case 27: return XK_Escape;
+        case 127: return XK_Delete;
         case '\n':
         case '\r': return XK_Return;
         case '\t': return XK_Tab;
@@ -663,19 +665,38 @@ unsigned long keysymOfSpecial(int key) {
 // The pulsing frame is a line loop around the cursor dot in projection units (0..4*xres-1
 // across the window's width, 0..4*yres-1 up its height); a one-pixel line lights pixels
 // whose centres lie within half a pixel of it, so 1.5 pixels is a safe band.
-bool nearCursorFrame(int c, int r, const lg::Lumagrid& m) {
+namespace {
+
+// Whether window pixel (c, r) lies where the frame around dots left..right, top..bottom can
+// be drawn at the start size.
+bool nearFrame(int c, int r, const lg::Lumagrid& m, int left, int top, int right, int bottom) {
     const int width = 4 * m.settings.xres + 1, height = 4 * m.settings.yres + 1;
     const double sx = double(width) / (4.0 * m.settings.xres - 1);
     const double sy = double(height) / (4.0 * m.settings.yres - 1);
-    const int cx = m.editor.cursorx;
-    const int cy = m.settings.yres - m.editor.cursory;
-    const double left = (4.0 * cx - 1) * sx, right = (4.0 * cx + 4) * sx;
-    const double top = height - 4.0 * cy * sy, bottom = height - (4.0 * cy - 5) * sy;
+    const double x0 = (4.0 * left - 1) * sx, x1 = (4.0 * right + 4) * sx;
+    const double y0 = height - 4.0 * (m.settings.yres - top) * sy;
+    const double y1 = height - (4.0 * (m.settings.yres - bottom) - 5) * sy;
     const double px = c + 0.5, py = r + 0.5;
     constexpr double band = 1.5;
-    if (px < left - band || px > right + band || py < top - band || py > bottom + band) return false;
-    return std::fabs(px - left) <= band || std::fabs(px - right) <= band || std::fabs(py - top) <= band ||
-           std::fabs(py - bottom) <= band;
+    if (px < x0 - band || px > x1 + band || py < y0 - band || py > y1 + band) return false;
+    return std::fabs(px - x0) <= band || std::fabs(px - x1) <= band || std::fabs(py - y0) <= band ||
+           std::fabs(py - y1) <= band;
+}
+
+}  // namespace
+
+// The pulsing frame is a line loop around the cursor dot in projection units (0..4*xres-1
+// across the window's width, 0..4*yres-1 up its height); a one-pixel line lights pixels
+// whose centres lie within half a pixel of it, so 1.5 pixels is a safe band.
+bool nearCursorFrame(int c, int r, const lg::Lumagrid& m) {
+    const int cx = m.editor.cursorx, cy = m.editor.cursory;
+    return nearFrame(c, r, m, cx, cy, cx, cy);
+}
+
+bool nearPulsingFrame(int c, int r, const lg::Lumagrid& m) {
+    if (nearCursorFrame(c, r, m)) return true;
+    const lg::DotRect o = lg::outlinedRect(m.drawing, m.editor, m.store);
+    return o.width > 0 && nearFrame(c, r, m, o.x, o.y, o.x + o.width - 1, o.y + o.height - 1);
 }
 
 namespace {
@@ -713,7 +734,7 @@ testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model) 
     size_t wrong = 0;
     std::ostringstream first;
     for (const Pixel& p : differingPixels(image, model)) {
-        if (nearCursorFrame(p.c, p.r, model)) continue;
+        if (nearPulsingFrame(p.c, p.r, model)) continue;
         if (++wrong <= 5) {
             first << "\n  pixel (" << p.c << "," << p.r << ")";
             if (p.c >= 1 && p.r < image.height - 1) first << " dot (" << (p.c - 1) / 4 << "," << p.r / 4 << ")";
@@ -849,25 +870,48 @@ void Session::moveTo(int x, int y) {
     lg::passiveMotionHandler(model, x, y);
 }
 
-void Session::click(int x, int y) {
+int Session::modifiers() const { return model.drawing.shift ? lg::MOD_SHIFT : 0; }
+
+void Session::press(int x, int y, unsigned button) {
     moveTo(x, y);
-    editor.button(1, true);
-    editor.button(1, false);
-    lg::mouseHandler(model, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, x, y);
-    lg::mouseHandler(model, lg::MOUSE_LEFT_BUTTON, 1, x, y);
+    editor.button(button, true);
+    lg::mouseHandler(model, int(button) - 1, lg::MOUSE_DOWN, x, y, modifiers());
+}
+
+void Session::dragTo(int x, int y) {
+    editor.moveTo(x, y);
+    lg::motionHandler(model, x, y);
+}
+
+void Session::release(int x, int y, unsigned button) {
+    editor.button(button, false);
+    lg::mouseHandler(model, int(button) - 1, 1, x, y, modifiers());
+}
+
+void Session::click(int x, int y, unsigned button) {
+    press(x, y, button);
+    release(x, y, button);
 }
 
 void Session::drag(const std::vector<std::pair<int, int>>& points) {
     if (points.empty()) return;
-    moveTo(points.front().first, points.front().second);
-    editor.button(1, true);
-    lg::mouseHandler(model, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, points.front().first, points.front().second);
-    for (size_t i = 1; i < points.size(); ++i) {
-        editor.moveTo(points[i].first, points[i].second);
-        lg::motionHandler(model, points[i].first, points[i].second);
-    }
-    editor.button(1, false);
-    lg::mouseHandler(model, lg::MOUSE_LEFT_BUTTON, 1, points.back().first, points.back().second);
+    press(points.front().first, points.front().second);
+    for (size_t i = 1; i < points.size(); ++i) dragTo(points[i].first, points[i].second);
+    release(points.back().first, points.back().second);
+}
+
+void Session::shift(bool down) {
+    Display* d = xDisplay();
+    editor.focus();
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), down, CurrentTime);
+    XSync(d, False);
+    if (down) lg::specialKeyHandler(model, lg::KEY_SHIFT_L);
+    else lg::specialUpHandler(model, lg::KEY_SHIFT_L);
+}
+
+void Session::ctrl(char letter) {
+    editor.keyWith(XK_Control_L, static_cast<unsigned long>(letter));
+    runKey(static_cast<unsigned char>(letter - 'a' + 1));
 }
 
 void Session::resized(int width, int height) { lg::reshapeHandler(model, width, height); }
@@ -891,7 +935,7 @@ testing::AssertionResult Session::waitForPicture(Millis timeout) {
 
 std::string Session::statusLine() const {
     char title[256];
-    lg::formatWindowTitle(model.store, model.editor, 24 << 5, title);  // the first moment of the status phase
+    lg::formatWindowTitle(model.store, model.editor, model.drawing, 24 << 5, title);  // the first moment of the status phase
     return title;
 }
 

@@ -30,7 +30,7 @@ using Millis = std::chrono::milliseconds;
 // Generous: the machine is shared and the editor renders in software.
 constexpr Millis TIMEOUT{30000};
 
-// The Xvfb of this test run (1280 x 1600 x 24, tall enough for the whole pop-up menu),
+// The Xvfb of this test run (1280 x 2600 x 24, tall enough for the whole pop-up menu),
 // started on first use on a display it picks itself, and stopped when the run ends.
 Display* xDisplay();
 const std::string& xDisplayName();
@@ -150,13 +150,15 @@ unsigned long keysymOfSpecial(int key);
 
 // Compares a capture with the texel image of `model` under the pixel mapping of the start
 // size: window pixel column c (1..4*xres) shows texel column c-1, row r (0..4*yres-1) texel
-// row r, the leftmost column and the bottom row black. Pixels the pulsing cursor frame can
-// touch (around model's cursor) are left out.
+// row r, the leftmost column and the bottom row black. Pixels the pulsing frames can touch
+// (around model's cursor and selection) are left out.
 testing::AssertionResult matchesTexels(const Image& image, lg::Lumagrid& model);
 
 // Whether window pixel (c, r) lies where the cursor frame around model's cursor can be
-// drawn, at the start size.
+// drawn, at the start size; ... or any pulsing frame: the cursor's or the outline of the
+// selection.
 bool nearCursorFrame(int c, int r, const lg::Lumagrid& model);
+bool nearPulsingFrame(int c, int r, const lg::Lumagrid& model);
 
 struct Pixel {
     int c, r;
@@ -187,8 +189,15 @@ public:
     void special(int key);  // lg::KEY_*
     void keys(const std::string& text) { for (char c : text) key(c); }
     void moveTo(int x, int y);  // passive motion
-    void click(int x, int y);   // left button press and release at (x, y)
+    // Buttons counted as X does: 1 left, 2 middle, 3 right. The model sees Shift at a press
+    // or release when shift() holds it.
+    void press(int x, int y, unsigned button = 1);
+    void dragTo(int x, int y);  // motion with a button held
+    void release(int x, int y, unsigned button = 1);
+    void click(int x, int y, unsigned button = 1);  // press and release at (x, y)
     void drag(const std::vector<std::pair<int, int>>& points);  // press at the first, release at the last
+    void shift(bool down);  // the left Shift key
+    void ctrl(char letter);  // Ctrl and a lower-case letter
     void park() { editor.park(); }  // leaves the window: the cursor stays
     // Right button on the window at (x, y), then a left click on row `row` of the pop-up
     // menu (counted from 1 at the top). The model runs what the row is expected to run:
@@ -220,6 +229,7 @@ public:
     testing::AssertionResult waitForPrompts(Millis timeout = TIMEOUT);
 
 private:
+    int modifiers() const;
     testing::AssertionResult clickMenuRow(int row, int x, int y);
     void runKey(unsigned char c);
     void runSpecial(int key);

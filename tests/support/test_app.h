@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/startup.h"
+#include "display/preview.h"
 #include "display/texel_image.h"
 #include "pages/page_store.h"
 
@@ -29,9 +30,12 @@ struct TestApp {
     lg::Lumagrid* operator->() { return &app; }
 };
 
-// The texel image of the current page, as a display pass builds it.
+// The texel image of the current page with what the preview shows over it, as a display
+// pass builds it (rebuilt even when its cache says nothing changed: tests write dots
+// directly).
 inline void buildTexels(lg::Lumagrid& app) {
-    lg::buildTexelImage(app.image, app.palette, app.editor, lg::currentDots(app.store));
+    app.image.keyvalid = false;
+    lg::buildPreview(app.image, app.palette, app.editor, app.store, app.drawing);
 }
 
 inline lg::Settings settings(int xres, int yres, uint32_t numcolors = 4, uint32_t darkest = 20, uint32_t stencil = 1) {

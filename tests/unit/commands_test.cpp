@@ -112,8 +112,8 @@ TEST(Commands, StrokeStepsBeginAtTheirFirstChangeAndEndWithOtherSteps) {
     // Another button pressed and released meanwhile keeps the stroke going.
     lg::keyboardHandler(t.app, '2');
     lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, at(0), at(0));
-    lg::mouseHandler(t.app, 1, lg::MOUSE_DOWN, at(1), at(0));
-    lg::mouseHandler(t.app, 1, 1, at(1), at(0));
+    lg::mouseHandler(t.app, 3, lg::MOUSE_DOWN, at(1), at(0));
+    lg::mouseHandler(t.app, 3, 1, at(1), at(0));
     lg::motionHandler(t.app, at(2), at(0));
     EXPECT_EQ(undoDepth(t), 1);
     // Undo during the stroke: what it paints next is a step of its own.
@@ -178,13 +178,13 @@ TEST(Commands, CyclesTogglesAndEscape) {
     EXPECT_EQ(w.quitStatus, 0);
 }
 
-TEST(Commands, UpperCaseLettersAndUnlistedKeysDoNothing) {
+TEST(Commands, UnboundUpperCaseLettersAndUnlistedKeysDoNothing) {
     TestApp t;
     FakeWindow w;
     attachWindow(t, w);
     lg::keyboardHandler(t.app, 'q');
     const auto before = t.current();
-    for (int key = 'A'; key <= 'Z'; ++key) lg::keyboardHandler(t.app, static_cast<unsigned char>(key));
+    for (char key : std::string("CFGIJKMNQTWXYZ")) lg::keyboardHandler(t.app, static_cast<unsigned char>(key));
     for (int key : {0, 5, 99, 108, 200}) lg::specialKeyHandler(t.app, key);
     EXPECT_EQ(t.current(), before);
     EXPECT_EQ(t->store.pages[0].history.undopos, -1);  // 'q' on a dot of 0 recorded nothing
@@ -221,15 +221,26 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label, "--------");
             ++separators;
         } else if (e.action == lg::MenuAction::Key && e.code != ' ') {
-            const std::string quoted = std::string("'") + char(e.code) + "'";
-            EXPECT_EQ(label.substr(label.size() - 3), quoted) << label;
+            // Control codes are named as their keys: 'Ctrl+C' is 3.
+            const std::string key = e.code < 32 ? std::string("Ctrl+") + char('A' + e.code - 1) : std::string(1, char(e.code));
+            const std::string quoted = "'" + key + "'";
+            EXPECT_EQ(label.substr(label.size() - quoted.size()), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 10);
+    EXPECT_EQ(separators, 13);
     // The GIF save comes last, behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
     EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
+    // The drawing tools' entries follow, in three groups behind separators.
+    const char* const tools[] = {
+        "--------", "Pen Tool 'P'", "Line Tool 'L'", "Rectangle Tool 'R'", "Box Tool (filled) 'B'",
+        "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
+        "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
+        "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
+    };
+    ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
+    for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);
 
     TestApp t(lgtest::settings(4, 2));
     lg::menuHandler(t.app, 28);  // "Next DMD Page 'PAGE UP'" on the last page appends
@@ -316,13 +327,14 @@ TEST(Commands, RandomSessionKeepsEveryInvariant) {
         attachCancellingDialogs(t);
         std::mt19937 rng(seed);
         auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-        const int specials[] = {1, 2, 3, 4, 5, 6, 100, 101, 102, 103, 104, 105, 106, 107, 0, 7, 108};
+        const int specials[] = {1, 2, 3, 4, 5, 6, 100, 101, 102, 103, 104, 105, 106, 107, 0, 7, 108, 111, 112, 113};
         for (int step = 0; step < 20000; ++step) {
-            switch (pick(8)) {
+            switch (pick(9)) {
                 case 0: case 1: case 2: lg::keyboardHandler(t.app, static_cast<unsigned char>(pick(256))); break;
                 case 3: lg::specialKeyHandler(t.app, specials[pick(std::size(specials))]); break;
-                case 4: lg::menuHandler(t.app, pick(130)); break;
-                case 5: lg::mouseHandler(t.app, pick(3), pick(2), pick(80) - 20, pick(40) - 10); break;
+                case 4: lg::menuHandler(t.app, pick(140)); break;
+                case 5: lg::mouseHandler(t.app, pick(3), pick(2), pick(80) - 20, pick(40) - 10, pick(2)); break;
+                case 8: lg::specialUpHandler(t.app, 112 + pick(2)); break;
                 case 6: lg::motionHandler(t.app, pick(80) - 20, pick(40) - 10); break;
                 case 7: {
                     int width = pick(90), height = pick(40);
@@ -339,6 +351,10 @@ TEST(Commands, RandomSessionKeepsEveryInvariant) {
             ASSERT_TRUE(0 <= t->editor.cursorx && t->editor.cursorx < 9);
             ASSERT_TRUE(0 <= t->editor.cursory && t->editor.cursory < 5);
             ASSERT_LT(uint32_t(t->editor.drawcolor), t->settings.numcolors);
+            const lg::FloatingSelection& f = t->drawing.floating;
+            if (f.active) {  // at least one of its dots on the page
+                ASSERT_TRUE(f.x > -f.sprite.width && f.x < 9 && f.y > -f.sprite.height && f.y < 5) << "step " << step;
+            }
             for (int p = 0; p < s.pagecount; ++p) {
                 const lg::UndoHistory& h = s.pages[p].history;
                 ASSERT_TRUE(-1 <= h.undopos && h.undopos <= h.undotop && h.undotop <= 31) << "page " << p;

@@ -13,6 +13,7 @@
 #include "formats/dmdf.h"
 #include "commands/export.h"
 #include "pages/page_store.h"
+#include "pages/selection.h"
 
 namespace {
 
@@ -82,6 +83,22 @@ TEST(ExportPgm, ExactBytesOnBothScales) {
     Export one(settings(2, 1, 1));
     ASSERT_EQ(one.save(ExportKind::PgmLinear, "one.pgm"), ExportResult::Written);
     EXPECT_EQ(one.file("one.pgm"), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
+}
+
+// What only the window shows, the onion skin and a floating selection, stays out of saves.
+TEST(ExportPng, ThePreviewSavedIsThePageAlone) {
+    Export e(settings(3, 2));
+    e.setPage(0, {3, 3, 3, 0, 0, 0});
+    e.setPage(1, {0, 0, 0, 2, 2, 2});
+    e.setPage(2, {1, 0, 1, 0, 1, 0});
+    e.range(1, 1);
+    e.app->store.currentpage = 1;
+    ASSERT_EQ(e.save(ExportKind::PngPreview, "plain.png"), ExportResult::Written);
+    e.app->drawing.onionskin = true;
+    const uint8_t sprite[] = {3, 3};
+    ASSERT_TRUE(lg::floatSprite(e.app->drawing, e.app->store, sprite, nullptr, 2, 1, 0, 0));
+    ASSERT_EQ(e.save(ExportKind::PngPreview, "shown.png"), ExportResult::Written);
+    EXPECT_EQ(e.file("shown.png"), e.file("plain.png"));
 }
 
 TEST(ExportTxt, OneCharacterPerDotPagesWithAnEmptyLineBetweenNeverNumbered) {

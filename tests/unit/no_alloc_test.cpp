@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "commands/key_map.h"
 #include "commands/pace.h"
+#include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "pages/tools.h"
@@ -78,7 +80,7 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                       t->editor.playback = pass >= 1;
                       lg::paceTick(t.app, 1000 + 40 * pass);
                       lgtest::buildTexels(t.app);
-                      lg::formatWindowTitle(t.app.store, t.app.editor, 1000 * pass, title);
+                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title);
                       lg::keyboardHandler(t.app, 'v');
                       lg::keyboardHandler(t.app, 'x');
                   }
@@ -95,6 +97,61 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                   lg::clearPage(t.app.store, t.app.editor);
                   for (int i = 0; i < 35; ++i) lg::undo(t.app.store);
                   for (int i = 0; i < 35; ++i) lg::redo(t.app.store);
+              }),
+              0);
+}
+
+// Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
+// skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
+TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
+#ifdef LUMAGRID_SANITIZED
+    GTEST_SKIP() << "the sanitizer owns malloc";
+#endif
+    lgtest::TestApp t(lgtest::settings(64, 16));
+    lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
+    lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
+    lg::specialKeyHandler(t.app, lg::KEY_PAGE_DOWN);
+    lg::keyboardHandler(t.app, 1);  // Ctrl+A
+    lg::keyboardHandler(t.app, 3);  // the first copy
+    char title[256];
+    auto pass = [&](int ms) {
+        lg::buildPreview(t->image, t->palette, t->editor, t->store, t->drawing);
+        lg::formatWindowTitle(t->store, t->editor, t->drawing, ms, title);
+    };
+    EXPECT_EQ(allocationsDuring([&] {
+                  lg::keyboardHandler(t.app, 'O');
+                  for (char tool : std::string("LRBEDS")) {
+                      lg::keyboardHandler(t.app, static_cast<unsigned char>(tool));
+                      lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 10, 6);
+                      for (int i = 0; i < 20; ++i) {
+                          lg::motionHandler(t.app, 12 + 11 * i, 8 + 3 * i);
+                          if (i == 10) lg::specialKeyHandler(t.app, lg::KEY_SHIFT_L);
+                          pass(1000 + i);
+                      }
+                      lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, 1, 250, 62, lg::MOD_SHIFT);
+                      lg::specialUpHandler(t.app, lg::KEY_SHIFT_L);
+                      pass(2000);
+                  }
+                  lg::keyboardHandler(t.app, 3);   // Ctrl+C
+                  lg::keyboardHandler(t.app, 22);  // Ctrl+V
+                  for (int i = 0; i < 10; ++i) {
+                      lg::specialKeyHandler(t.app, lg::KEY_RIGHT);
+                      pass(3000 + i);
+                  }
+                  lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 100, 30);
+                  for (int i = 0; i < 10; ++i) {
+                      lg::motionHandler(t.app, 100 - 7 * i, 30 + 2 * i);
+                      pass(4000 + i);
+                  }
+                  lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, 1, 40, 50);
+                  lg::keyboardHandler(t.app, 'H');
+                  lg::keyboardHandler(t.app, 'V');
+                  pass(5000);
+                  lg::keyboardHandler(t.app, 'A');
+                  lg::keyboardHandler(t.app, 22);
+                  lg::keyboardHandler(t.app, 13);
+                  lg::keyboardHandler(t.app, 'H');
+                  pass(6000);
               }),
               0);
 }

@@ -86,7 +86,7 @@ TEST(Preview, TitleAlternatesBetweenHintAndStatusLine) {
         {0, hint}, {767, hint}, {768, status}, {8191, status}, {8192, hint}, {8192 + 768, status},
     };
     for (const auto& c : cases) {
-        lg::formatWindowTitle(t.app.store, t.app.editor, c.ms, title);
+        lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, c.ms, title);
         EXPECT_EQ(title, c.expected) << c.ms << " ms";
     }
 }
