@@ -58,6 +58,10 @@ namespace {
 
 template <typename F>
 int allocationsDuring(F&& f) {
+#ifdef LUMAGRID_SANITIZED
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+    if (!hooked) ADD_FAILURE() << "the sanitizer took no allocation hook";
+#endif
     allocations = 0;
     counting = true;
     f();
@@ -66,10 +70,6 @@ int allocationsDuring(F&& f) {
 }
 
 TEST(NoAllocation, DisplayPaintUndoAndRedo) {
-#ifdef LUMAGRID_SANITIZED
-    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
-    ASSERT_NE(hooked, 0) << "the sanitizer took no allocation hook";
-#endif
     lgtest::TestApp t;
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
@@ -104,9 +104,6 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
 // Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
 // skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
 TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t(lgtest::settings(64, 16));
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
