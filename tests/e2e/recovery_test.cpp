@@ -274,9 +274,12 @@ TEST(Recovery, TheDesktopDialogRestoresKeepsAndDiscards) {
     XWindow dialog;
     ASSERT_TRUE(s.editor.waitForWindowNamed("Recover Pages", dialog));
     s.editor.setKeyTarget(dialog);
+    // Keys sent before GTK has taken the dialog's focus are lost: give it time first, and
+    // each answer time to take its row away.
+    std::this_thread::sleep_for(Millis(700));
     for (unsigned long key : {XK_r, XK_k, XK_d}) {  // "_Restore", "_Keep for Later", "_Discard"
         s.editor.keyWith(XK_Alt_L, key);
-        std::this_thread::sleep_for(Millis(300));
+        std::this_thread::sleep_for(Millis(500));
     }
     s.editor.setKeyTarget(0);
     ASSERT_TRUE(s.editor.waitForNoWindowNamed("Recover Pages"));
