@@ -360,7 +360,7 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::strcpy(path, input);
         return true;
     };
-    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, char* path) {
+    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, bool, char* path) {
         return completeSavePath(static_cast<Run*>(user)->options->output, defaultext, path);
     };
     app.dialogs.showError = [](void* user, const char* text, const char* title) {

@@ -316,7 +316,10 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
 
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written) {
     char path[PATH_BUFFER] = {};
-    if (!askSavePath(app, info(kind).filter, info(kind).extension, path)) return ExportResult::Cancelled;
+    // Numbered files never take the chosen name: the question about them comes once they are
+    // named, not from the dialog about a name that is not written.
+    const bool numbered = !info(kind).onefile && app.store.lastactive > app.store.firstactive;
+    if (!askSavePath(app, info(kind).filter, info(kind).extension, !numbered, path)) return ExportResult::Cancelled;
     if (app.store.firstactive > app.store.lastactive) return ExportResult::EmptyRange;
     if (isFont(kind)) {
         int32_t w, h;

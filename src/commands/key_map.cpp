@@ -43,7 +43,7 @@ void zoom(Lumagrid& app, bool in) {
 }
 
 void quit(Lumagrid& app) {
-    writeRecoveryNow(app);
+    endRecovery(app);
     app.window.quit(app.window.user, 0);
 }
 

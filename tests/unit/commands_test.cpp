@@ -35,7 +35,7 @@ void attachWindow(TestApp& t, FakeWindow& w) {
 // Every dialog is cancelled.
 void attachCancellingDialogs(TestApp& t) {
     t->dialogs.askOpenPath = [](void*, const lg::FileFilter*, int, char*, lg::FitMode*, lg::Timing*) { return false; };
-    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, char*) { return false; };
+    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, bool, char*) { return false; };
     t->dialogs.showError = [](void*, const char*, const char*) {};
 }
 
@@ -257,7 +257,7 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     EXPECT_TRUE(t->editor.drawlock);
     std::string asked;  // the GIF entry runs the '.' save, whose dialog asks for a GIF
     t->dialogs.user = &asked;
-    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char*) {
+    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, bool, char*) {
         *static_cast<std::string*>(user) = std::string(filter.pattern) + " " + ext;
         return false;
     };

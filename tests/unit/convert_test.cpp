@@ -198,6 +198,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
     FakeDecoder broken;
     broken.decodable = false;
     lgtest::writeAll(dir.file("p.bmp"), "x");
+    lgtest::writeAll(dir.file("wide.txt"), std::string(256, '0') + "\n" + std::string(256, '0') + "\n");
     const std::string in = dir.file("in.txt"), out = dir.file("o.pgm");
     struct Case { std::vector<std::string> args; FakeDecoder* decoder; std::string message; };
     const Case cases[] = {
@@ -212,7 +213,10 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         {{"--first", "4", in, out}, nullptr,
          "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
         {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
-        {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "256x2", dir.file("wide.txt"), dir.file("f.dmdf")}, nullptr,
+         "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "4x2", in, out}, nullptr,
+         "LoadPic: " + in + " is not a TXT picture of this display: line 1 holds 3 of the 4 dots of a row"},
         {{"--load", "animation", in, out}, nullptr, "UhOh!: " + in + " cannot be opened as a video"},
     };
     for (const Case& c : cases) {
@@ -223,7 +227,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_TRUE(r.out.empty()) << c.message;
     }
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp", "wide.txt"}));
 }
 
 TEST(Convert, PlayShowsTheRangeOnThePanelAtThePagePace) {

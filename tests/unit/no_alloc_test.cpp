@@ -30,7 +30,18 @@ bool counting = false;
 int allocations = 0;
 }  // namespace
 
-#ifndef LUMAGRID_SANITIZED
+#ifdef LUMAGRID_SANITIZED
+// The sanitizer's allocator serves malloc and operator new alike and tells its hooks of
+// every allocation (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                         void (*free)(const volatile void*));
+namespace {
+void countAllocation(const volatile void*, size_t) {
+    if (counting) ++allocations;
+}
+void ignoreFree(const volatile void*) {}  // the sanitizer takes both hooks or none
+}  // namespace
+#else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t size) {
     if (counting) ++allocations;
@@ -49,6 +60,10 @@ namespace {
 
 template <typename F>
 int allocationsDuring(F&& f) {
+#ifdef LUMAGRID_SANITIZED
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+    if (!hooked) ADD_FAILURE() << "the sanitizer took no allocation hook";
+#endif
     allocations = 0;
     counting = true;
     f();
@@ -57,9 +72,6 @@ int allocationsDuring(F&& f) {
 }
 
 TEST(NoAllocation, DisplayPaintUndoAndRedo) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t;
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
@@ -107,9 +119,6 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
 // Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
 // skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
 TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t(lgtest::settings(64, 16));
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
