@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # lumagrid-convert run as a user runs it: exit statuses, messages, files.
 # Usage: convert_cli.sh PATH/TO/lumagrid-convert PATH/TO/tests/data/convert
+# Needs ImageMagick, the ffmpeg tool, GNU time and socat (tools/setup.sh --test installs them);
+# without one it checks nothing and exits 77, which ctest reports as skipped.
 set -uo pipefail
 convert=$1
 data=$2
+for tool in /usr/bin/convert /usr/bin/identify /usr/bin/time "$(command -v ffmpeg || echo ffmpeg)" \
+    "$(command -v socat || echo socat)"; do
+    if [[ ! -x $tool ]]; then
+        echo "cannot run: $tool is not installed (tools/setup.sh --test installs it)"
+        exit 77
+    fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/support/check.sh"
@@ -36,25 +45,63 @@ printf '00112233\n12031010\n\n33333333\n00000000\n' >"$work/two.txt"
 check "two pages give two numbered PNG previews" '[[ -s "$work/p000000.png" && -s "$work/p000001.png" && ! -e "$work/p.png" ]]'
 check "PNG preview is 32 x 8" '[[ $(head -c 24 "$work/p000000.png" | tail -c 8 | od -An -tx1 | tr -d " \n") == 0000002000000008 ]]'
 
+# --play: the pages on a DDP matrix played by socat on 127.0.0.1, one packet of 3 x 2 dots
+# (28 bytes with the header) a page; a port where nothing listens refuses the packets.
+printf '012\n210\n\n000\n111\n\n333\n321\n' >"$work/three.txt"
+for _ in 1 2 3 4 5; do
+    port=$((40000 + RANDOM % 20000))
+    socat -u "UDP4-RECV:$port,bind=127.0.0.1" "CREATE:$work/ddp.bin" 2>/dev/null &
+    listener=$!
+    sleep 0.2
+    kill -0 $listener 2>/dev/null && break
+done
+"$convert" --size 3x2 --play --output "ddp:127.0.0.1:$port" --delay 100 "$work/three.txt" >"$work/out" 2>"$work/err"
+rc=$?
+sleep 0.2
+kill $listener 2>/dev/null
+wait $listener 2>/dev/null
+check "--play to a DDP matrix exits 0 and prints nothing" '[[ $rc -eq 0 && ! -s "$work/out" && ! -s "$work/err" ]]'
+check "every page arrived as one packet with PUSH" \
+    '[[ $(stat -c %s "$work/ddp.bin") -eq 84 && $(head -c 10 "$work/ddp.bin" | od -An -tx1 | tr -d " \n") == 41010b01000000000012 ]]'
+# A play for ever, each page a minute long, stops at Ctrl+C.
+socat -u "UDP4-RECV:$port,bind=127.0.0.1" OPEN:/dev/null 2>/dev/null &
+listener=$!
+sleep 0.2
+"$convert" --size 3x2 --play --output "ddp:127.0.0.1:$port" --loop 0 --delay 60000 "$work/three.txt" \
+    >/dev/null 2>"$work/err" &
+player=$!
+sleep 0.5
+kill -INT $player
+wait $player
+rc=$?
+kill $listener 2>/dev/null
+wait $listener 2>/dev/null
+check "--play --loop 0 stops at SIGINT with 130 and one line" \
+    '[[ $rc -eq 130 && $(cat "$work/err") == "lumagrid-convert: stopped by SIGINT; no file was written" ]]'
+"$convert" --size 3x2 --play --output ddp:127.0.0.1:9 --delay 40 "$work/three.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "--play to a port where nothing listens exits 1 with the reason" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "Live Output: 127.0.0.1:9 refused the DDP packets (nothing listens on that port)" ]]'
+"$convert" --size 3x2 --play --output zedmd:/nonexistent/ttyUSB0 "$work/three.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "--play to a missing ZeDMD port exits 1 with the reason" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "Live Output: cannot open /nonexistent/ttyUSB0: No such file or directory" ]]'
+
 # The range as one looping GIF, read by another decoder: one pixel per dot, or the preview
 # whose frames are the PNG previews of the pages.
 "$convert" --size 8x2 "$work/two.txt" "$work/anim.gif" >"$work/out" 2>"$work/err"
 rc=$?
 check "two pages give one GIF, its path printed" '[[ $rc -eq 0 && $(cat "$work/out") == "$work/anim.gif" && ! -s "$work/err" ]]'
-if [[ -x /usr/bin/identify ]]; then
-    check "the GIF holds two 8 x 2 frames of 3 and 2 hundredths, looping" \
-        '[[ $(/usr/bin/identify -format "%w %h %T|" "$work/anim.gif") == "8 2 3|8 2 2|" && $(/usr/bin/identify -verbose "$work/anim.gif" | grep -c "Iterations: 0") -eq 2 ]]'
-    "$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 "$work/two.txt" "$work/s.png"
-    "$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 --to gif-preview "$work/two.txt" "$work/s"
-    for k in 0 1; do
-        /usr/bin/convert "$work/s.gif[$k]" "rgb:$work/gif$k.rgb"
-        /usr/bin/convert "$work/s00000$k.png" "rgb:$work/png$k.rgb"
-    done
-    check "each frame of the GIF preview is the PNG preview of its page" \
-        'cmp -s "$work/gif0.rgb" "$work/png0.rgb" && cmp -s "$work/gif1.rgb" "$work/png1.rgb" && [[ $(stat -c %s "$work/gif0.rgb") -eq 768 ]]'
-else
-    echo "skip the GIF decoding cases: ImageMagick is not installed"
-fi
+check "the GIF holds two 8 x 2 frames of 3 and 2 hundredths, looping" \
+    '[[ $(/usr/bin/identify -format "%w %h %T|" "$work/anim.gif") == "8 2 3|8 2 2|" && $(/usr/bin/identify -verbose "$work/anim.gif" | grep -c "Iterations: 0") -eq 2 ]]'
+"$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 "$work/two.txt" "$work/s.png"
+"$convert" --size 8x2 --quiet --stencil-mode --scheme 1,2 --to gif-preview "$work/two.txt" "$work/s"
+for k in 0 1; do
+    /usr/bin/convert "$work/s.gif[$k]" "rgb:$work/gif$k.rgb"
+    /usr/bin/convert "$work/s00000$k.png" "rgb:$work/png$k.rgb"
+done
+check "each frame of the GIF preview is the PNG preview of its page" \
+    'cmp -s "$work/gif0.rgb" "$work/png0.rgb" && cmp -s "$work/gif1.rgb" "$work/png1.rgb" && [[ $(stat -c %s "$work/gif0.rgb") -eq 768 ]]'
 
 # Text with the default font the set-up installs: a marquee as one looping GIF, and the lines
 # of standard input as pages.
@@ -89,71 +136,67 @@ check "GIF animation exits 0" '[[ $rc -eq 0 && ! -s "$work/err" ]]'
 check "GIF animation gives its 4 frames as 4 pages of 32 rows" \
     '[[ $(grep -c "^$" "$work/anim.txt") -eq 3 && $(grep -c "^[0-3]\{128\}$" "$work/anim.txt") -eq 128 ]]'
 
-if command -v ffmpeg >/dev/null; then
-    # Frame k of an 8 x 2 video: dot (x, y) is grey level (x + 2y + k) mod 4 of the display's
-    # four (0, 84, 168, 255), encoded losslessly so the pages can be worked out exactly.
-    grey=('\x00\x00\x00' '\x54\x54\x54' '\xa8\xa8\xa8' '\xff\xff\xff')
-    video() {  # name, frames, width
-        local k x y
-        for ((k = 0; k < $2; k++)); do
-            for ((y = 0; y < 2; y++)); do
-                for ((x = 0; x < $3; x++)); do printf "${grey[(x + 2 * y + k) % 4]}"; done
-            done
-        done | ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 \
-            -s "$3x2" -r 25 -i - -c:v ffv1 -pix_fmt bgr0 "$work/$1"
-    }
-    pages() {  # the TXT of frames 1 to $1 - 1
-        local k x y
-        for ((k = 1; k < $1; k++)); do
-            ((k > 1)) && echo
-            for ((y = 0; y < 2; y++)); do
-                for ((x = 0; x < 8; x++)); do printf '%d' $(((x + 2 * y + k) % 4)); done
-                echo
-            done
+# Frame k of an 8 x 2 video: dot (x, y) is grey level (x + 2y + k) mod 4 of the display's
+# four (0, 84, 168, 255), encoded losslessly so the pages can be worked out exactly.
+grey=('\x00\x00\x00' '\x54\x54\x54' '\xa8\xa8\xa8' '\xff\xff\xff')
+video() {  # name, frames, width
+    local k x y
+    for ((k = 0; k < $2; k++)); do
+        for ((y = 0; y < 2; y++)); do
+            for ((x = 0; x < $3; x++)); do printf "${grey[(x + 2 * y + k) % 4]}"; done
         done
-    }
-    for frames in 1 2 30; do
-        video "v$frames.avi" "$frames" 8
-        "$convert" --size 8x2 --quiet --load animation "$work/v$frames.avi" "$work/v$frames.txt" 2>"$work/err"
-        rc=$?
-        if ((frames == 1)); then expected=$'00000000\n00000000'; else expected=$(pages "$frames"); fi
-        check "video of length $frames exits 0 with its pages" \
-            '[[ $rc -eq 0 && ! -s "$work/err" && $(cat "$work/v$frames.txt") == "$expected" ]]'
+    done | ffmpeg -hide_banner -loglevel error -nostdin -y -f rawvideo -pix_fmt rgb24 \
+        -s "$3x2" -r 25 -i - -c:v ffv1 -pix_fmt bgr0 "$work/$1"
+}
+pages() {  # the TXT of frames 1 to $1 - 1
+    local k x y
+    for ((k = 1; k < $1; k++)); do
+        ((k > 1)) && echo
+        for ((y = 0; y < 2; y++)); do
+            for ((x = 0; x < 8; x++)); do printf '%d' $(((x + 2 * y + k) % 4)); done
+            echo
+        done
     done
-    video wide.avi 3 9
-    "$convert" --size 8x2 --load animation "$work/wide.avi" "$work/wide.txt" >"$work/out" 2>"$work/err"
+}
+for frames in 1 2 30; do
+    video "v$frames.avi" "$frames" 8
+    "$convert" --size 8x2 --quiet --load animation "$work/v$frames.avi" "$work/v$frames.txt" 2>"$work/err"
     rc=$?
-    check "video of another size exits 1 with the LoadPic text, nothing written" \
-        '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && ! -e "$work/wide.txt" && ! -s "$work/out" ]]'
-    "$convert" --size 8x2 --load animation "$data/levels.txt" "$work/none.txt" 2>"$work/err"
-    rc=$?
-    check "no video stream exits 1 with FFmpeg's reason" \
-        '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: $data/levels.txt cannot be opened as a video: Invalid data found when processing input" ]]'
+    if ((frames == 1)); then expected=$'00000000\n00000000'; else expected=$(pages "$frames"); fi
+    check "video of length $frames exits 0 with its pages" \
+        '[[ $rc -eq 0 && ! -s "$work/err" && $(cat "$work/v$frames.txt") == "$expected" ]]'
+done
+video wide.avi 3 9
+"$convert" --size 8x2 --load animation "$work/wide.avi" "$work/wide.txt" >"$work/out" 2>"$work/err"
+rc=$?
+check "video of another size exits 1 with the LoadPic text, nothing written" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && ! -e "$work/wide.txt" && ! -s "$work/out" ]]'
+"$convert" --size 8x2 --load animation "$data/levels.txt" "$work/none.txt" 2>"$work/err"
+rc=$?
+check "no video stream exits 1 with FFmpeg's reason" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "UhOh!: $data/levels.txt cannot be opened as a video: Invalid data found when processing input" ]]'
 
-    # A variable frame rate: ten frames 100 ms apart, then ten 50 ms apart, the last of its
-    # own 25 ms. On the beat: 4 pages each, 2 each, and 1; one page per frame otherwise.
-    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=8x2:rate=40 -frames:v 20 \
-        -vf "settb=1/1000,setpts='if(lt(N\\,10)\\,N*100\\,1000+(N-10)*50)'" -fps_mode passthrough -c:v ffv1 "$work/vfr.mkv"
-    "$convert" --size 8x2 --quiet --timing source "$work/vfr.mkv" "$work/vfr.txt" 2>"$work/err"
-    rc=$?
-    check "variable-rate video on the beat: 10 x 4 + 9 x 2 + 1 pages" \
-        '[[ $rc -eq 0 && ! -s "$work/err" && $(grep -c "^$" "$work/vfr.txt") -eq 58 ]]'
-    "$convert" --size 8x2 --quiet --timing frames "$work/vfr.mkv" "$work/vfr.txt"
-    check "the same video one page per frame: 19 pages" '[[ $(grep -c "^$" "$work/vfr.txt") -eq 18 ]]'
+# A variable frame rate: ten frames 100 ms apart, then ten 50 ms apart, the last of its
+# own 25 ms. On the beat: 4 pages each, 2 each, and 1; one page per frame otherwise.
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=8x2:rate=40 -frames:v 20 \
+    -vf "settb=1/1000,setpts='if(lt(N\\,10)\\,N*100\\,1000+(N-10)*50)'" -fps_mode passthrough -c:v ffv1 "$work/vfr.mkv"
+"$convert" --size 8x2 --quiet --timing source "$work/vfr.mkv" "$work/vfr.txt" 2>"$work/err"
+rc=$?
+check "variable-rate video on the beat: 10 x 4 + 9 x 2 + 1 pages" \
+    '[[ $rc -eq 0 && ! -s "$work/err" && $(grep -c "^$" "$work/vfr.txt") -eq 58 ]]'
+"$convert" --size 8x2 --quiet --timing frames "$work/vfr.mkv" "$work/vfr.txt"
+check "the same video one page per frame: 19 pages" '[[ $(grep -c "^$" "$work/vfr.txt") -eq 18 ]]'
 
-    # Progress, here where stderr is no terminal: nothing unless asked for, then one line per
-    # update and the final state of the load and of the save.
-    "$convert" --size 8x2 --progress --quiet "$work/v30.avi" "$work/p.txt" 2>"$work/err"
-    check "--progress with --quiet prints nothing" '[[ ! -s "$work/err" ]]'
-    "$convert" --size 8x2 --progress "$work/v30.avi" "$work/p.txt" >/dev/null 2>"$work/err"
-    rc=$?
-    check "--progress: every line a count and a rate" \
-        '[[ $rc -eq 0 ]] && ! grep -qvE "^(loading [0-9]+( / ~?[0-9]+)? frames, [0-9]+ frames/s|saving [0-9]+ / [0-9]+ pages, [0-9]+ pages/s)$" "$work/err"'
-    check "--progress: the load ends at 29 of 29 frames, the save at 29 of 29 pages" \
-        '[[ $(grep "^loading" "$work/err" | tail -1) == "loading 29 / 29 frames, "* && $(grep "^saving" "$work/err" | tail -1) == "saving 29 / 29 pages, "* && $(tail -1 "$work/err") == saving* ]]'
-else
-    echo "skip the video cases: the ffmpeg tool is not installed"
-fi
+# Progress, here where stderr is no terminal: nothing unless asked for, then one line per
+# update and the final state of the load and of the save.
+"$convert" --size 8x2 --progress --quiet "$work/v30.avi" "$work/p.txt" 2>"$work/err"
+check "--progress with --quiet prints nothing" '[[ ! -s "$work/err" ]]'
+"$convert" --size 8x2 --progress "$work/v30.avi" "$work/p.txt" >/dev/null 2>"$work/err"
+rc=$?
+check "--progress: every line a count and a rate" \
+    '[[ $rc -eq 0 ]] && ! grep -qvE "^(loading [0-9]+( / ~?[0-9]+)? frames, [0-9]+ frames/s|saving [0-9]+ / [0-9]+ pages, [0-9]+ pages/s)$" "$work/err"'
+check "--progress: the load ends at 29 of 29 frames, the save at 29 of 29 pages" \
+    '[[ $(grep "^loading" "$work/err" | tail -1) == "loading 29 / 29 frames, "* && $(grep "^saving" "$work/err" | tail -1) == "saving 29 / 29 pages, "* && $(tail -1 "$work/err") == saving* ]]'
 
 # --fit: every kind of source of another size than the display, onto 8 x 2 dots.
 fit() {  # mode, input, output, then further options; stderr to $work/err
@@ -161,66 +204,61 @@ fit() {  # mode, input, output, then further options; stderr to $work/err
     shift 3
     "$convert" --size 8x2 --quiet --fit "$mode" "$@" "$in" "$out" 2>"$work/err"
 }
-if [[ -x /usr/bin/convert ]]; then
-    /usr/bin/convert -size 8x4 xc:black -size 8x4 xc:white +append "$work/halves.png"  # 16 x 4
-    fit stretch "$work/halves.png" "$work/halves.txt"
-    check "picture stretched: each dot averages its 2 x 2 pixels" '[[ $(cat "$work/halves.txt") == $'"'"'00003333\n00003333'"'"' ]]'
-    /usr/bin/convert -size 4x4 xc:white "$work/square.png"
-    fit contain "$work/square.png" "$work/square.txt"
-    check "picture contained: black bars either side" '[[ $(cat "$work/square.txt") == $'"'"'00033000\n00033000'"'"' ]]'
-    fit cover "$work/square.png" "$work/cover.txt"
-    check "picture covered: the display filled" '[[ $(cat "$work/cover.txt") == $'"'"'33333333\n33333333'"'"' ]]'
-    # A JPEG stored 16 x 8 (black left, white right) whose EXIF orientation 6 says to turn it a
-    # quarter clockwise: upright it is 8 x 16, black on top.
-    /usr/bin/convert -size 8x8 xc:black -size 8x8 xc:white +append -quality 95 "$work/plain.jpg"
-    { head -c 2 "$work/plain.jpg"
-      printf '\xff\xe1\x00\x22Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
-      tail -c +3 "$work/plain.jpg"; } >"$work/turned.jpg"
-    "$convert" --size 4x2 --quiet --fit stretch "$work/turned.jpg" "$work/turned.txt"
-    check "EXIF orientation turns a photo upright before it is fitted" '[[ $(cat "$work/turned.txt") == $'"'"'0000\n3333'"'"' ]]'
-    "$convert" --size 16x8 --quiet "$work/turned.jpg" "$work/stored.txt"
-    check "with --fit none the photo is taken as stored" '[[ $(head -1 "$work/stored.txt") == 0000000033333333 ]]'
-    /usr/bin/convert -size 16x4 xc:black xc:white -loop 0 "$work/two.gif"
-    fit stretch "$work/two.gif" "$work/two.txt"
-    check "GIF frames composed at their own size, then fitted" \
-        '[[ $(cat "$work/two.txt") == $'"'"'00000000\n00000000\n\n33333333\n33333333'"'"' ]]'
-else
-    echo "skip the picture and GIF fit cases: ImageMagick is not installed"
-fi
-if command -v ffmpeg >/dev/null; then
-    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=white:s=16x16:r=25 -frames:v 3 -c:v ffv1 "$work/white.avi"
-    fit contain "$work/white.avi" "$work/white.txt"
-    check "video frames fitted after decoding, the first still skipped" \
-        '[[ $(cat "$work/white.txt") == $'"'"'00033000\n00033000\n\n00033000\n00033000'"'"' ]]'
-    # Web animations of 3 frames, black, grey, white: every frame is a page.
-    for name in anim.webp anim.apng anim.png; do
-        case $name in
-            *.webp) codec=(-c:v libwebp_anim -lossless 1) ;;
-            *.apng) codec=(-c:v apng) ;;
-            *) codec=(-c:v apng -f apng) ;;
-        esac
-        ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "color=black:s=32x8:r=10" -vf "format=rgb24,geq=r=127*N:g=127*N:b=127*N" \
-            -frames:v 3 -pix_fmt rgba "${codec[@]}" "$work/$name" 2>/dev/null
-        fit stretch "$work/$name" "$work/$name.txt"
-        check "$name: 3 frames, none skipped" \
-            '[[ ! -s "$work/err" && $(cat "$work/$name.txt") == $'"'"'00000000\n00000000\n\n22222222\n22222222\n\n33333333\n33333333'"'"' ]]'
-    done
-else
-    echo "skip the video and web animation fit cases: the ffmpeg tool is not installed"
-fi
+/usr/bin/convert -size 8x4 xc:black -size 8x4 xc:white +append "$work/halves.png"  # 16 x 4
+fit stretch "$work/halves.png" "$work/halves.txt"
+check "picture stretched: each dot averages its 2 x 2 pixels" '[[ $(cat "$work/halves.txt") == $'"'"'00003333\n00003333'"'"' ]]'
+/usr/bin/convert -size 4x4 xc:white "$work/square.png"
+fit contain "$work/square.png" "$work/square.txt"
+check "picture contained: black bars either side" '[[ $(cat "$work/square.txt") == $'"'"'00033000\n00033000'"'"' ]]'
+fit cover "$work/square.png" "$work/cover.txt"
+check "picture covered: the display filled" '[[ $(cat "$work/cover.txt") == $'"'"'33333333\n33333333'"'"' ]]'
+# A JPEG stored 16 x 8 (black left, white right) whose EXIF orientation 6 says to turn it a
+# quarter clockwise: upright it is 8 x 16, black on top.
+# A PGM file of 16 x 2 samples, dark left and bright right: refused at its size, or fitted.
+{ printf 'P2\n16 2\n255\n'; for _ in 1 2; do printf '0 %.0s' {1..8}; printf '255 %.0s' {1..8}; echo; done; } >"$work/wide.pgm"
+"$convert" --size 8x2 "$work/wide.pgm" "$work/pgm.txt" >"$work/out" 2>"$work/err"
+rc=$?
+check "PGM of another size exits 1 with the LoadPic text, nothing written" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == "LoadPic: Resolution does not match the DMD, please change resolution via command line options" && ! -e "$work/pgm.txt" ]]'
+fit stretch "$work/wide.pgm" "$work/pgm.txt"
+check "PGM stretched like a picture" '[[ $(cat "$work/pgm.txt") == $'"'"'00003333\n00003333'"'"' ]]'
+/usr/bin/convert -size 8x8 xc:black -size 8x8 xc:white +append -quality 95 "$work/plain.jpg"
+{ head -c 2 "$work/plain.jpg"
+  printf '\xff\xe1\x00\x22Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+  tail -c +3 "$work/plain.jpg"; } >"$work/turned.jpg"
+"$convert" --size 4x2 --quiet --fit stretch "$work/turned.jpg" "$work/turned.txt"
+check "EXIF orientation turns a photo upright before it is fitted" '[[ $(cat "$work/turned.txt") == $'"'"'0000\n3333'"'"' ]]'
+"$convert" --size 16x8 --quiet "$work/turned.jpg" "$work/stored.txt"
+check "with --fit none the photo is taken as stored" '[[ $(head -1 "$work/stored.txt") == 0000000033333333 ]]'
+/usr/bin/convert -size 16x4 xc:black xc:white -loop 0 "$work/two.gif"
+fit stretch "$work/two.gif" "$work/two.txt"
+check "GIF frames composed at their own size, then fitted" \
+    '[[ $(cat "$work/two.txt") == $'"'"'00000000\n00000000\n\n33333333\n33333333'"'"' ]]'
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=white:s=16x16:r=25 -frames:v 3 -c:v ffv1 "$work/white.avi"
+fit contain "$work/white.avi" "$work/white.txt"
+check "video frames fitted after decoding, the first still skipped" \
+    '[[ $(cat "$work/white.txt") == $'"'"'00033000\n00033000\n\n00033000\n00033000'"'"' ]]'
+# Web animations of 3 frames, black, grey, white: every frame is a page.
+for name in anim.webp anim.apng anim.png; do
+    case $name in
+        *.webp) codec=(-c:v libwebp_anim -lossless 1) ;;
+        *.apng) codec=(-c:v apng) ;;
+        *) codec=(-c:v apng -f apng) ;;
+    esac
+    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "color=black:s=32x8:r=10" -vf "format=rgb24,geq=r=127*N:g=127*N:b=127*N" \
+        -frames:v 3 -pix_fmt rgba "${codec[@]}" "$work/$name" 2>/dev/null
+    fit stretch "$work/$name" "$work/$name.txt"
+    check "$name: 3 frames, none skipped" \
+        '[[ ! -s "$work/err" && $(cat "$work/$name.txt") == $'"'"'00000000\n00000000\n\n22222222\n22222222\n\n33333333\n33333333'"'"' ]]'
+done
 
 # Sources too large: refused by the size in their header, before anything is decoded.
 source "$(dirname "$0")/support/oversized.sh"
 make_oversized "$work"
 # A decode would take gigabytes; 256 MiB leaves room for a sanitized build's own overhead.
-peak() {  # peak resident KiB of the converter run with "$@", or 0 without /usr/bin/time
-    if [[ -x /usr/bin/time ]]; then
-        /usr/bin/time -f %M -o "$work/peak" "$convert" "$@" >/dev/null 2>"$work/err"
-        tail -n 1 "$work/peak"
-    else
-        "$convert" "$@" >/dev/null 2>"$work/err"
-        echo 0
-    fi
+peak() {  # peak resident KiB of the converter run with "$@"
+    /usr/bin/time -f %M -o "$work/peak" "$convert" "$@" >/dev/null 2>"$work/err"
+    tail -n 1 "$work/peak"
 }
 for source in huge.gif huge.png; do
     kib=$(peak --size 8x2 "$work/$source" "$work/huge.txt")

@@ -16,7 +16,7 @@ run() {  # arguments; no display to open, and a window that opened anyway is kil
 run --help
 check "--help exits 0" '[[ $rc -eq 0 ]]'
 check "--help prints the usage on stdout" 'grep -q "^Usage: lumagrid \[OPTIONS\] \[x y c b s\]" "$work/out"'
-check "--help lists every option" '(for o in --fit --open --help --version; do grep -q "^  $o" "$work/out" || exit 1; done)'
+check "--help lists every option" '(for o in --fit --open --output --panel-fit --panel-brightness --help --version; do grep -q "^  $o" "$work/out" || exit 1; done)'
 check "--help says nothing on stderr" '[[ ! -s "$work/err" ]]'
 
 run 64 16 4 20 2 --help
@@ -26,7 +26,8 @@ run --version
 check "--version exits 0" '[[ $rc -eq 0 ]]'
 check "--version prints the project's version" '[[ $(cat "$work/out") == "lumagrid $version" && ! -s "$work/err" ]]'
 
-for args in "--frobnicate" "--fit=zoom" "--open" "64 --help=1"; do
+for args in "--frobnicate" "--fit=zoom" "--open" "64 --help=1" "--output=wled:x" "--panel-fit center" \
+            "--output ddp:h --panel-brightness 3"; do
     run $args
     check "$args exits 2" '[[ $rc -eq 2 ]]'
     check "$args: the reason, then the usage on stderr, nothing on stdout" \

@@ -28,8 +28,19 @@ echo "lintian: no error"
 root=$(mktemp -d /var/tmp/lumagrid-deb.XXXXXX)
 chmod 755 "$root"  # apt's own user reads its lists and archives in there
 log=$(mktemp)
+# Every process still running inside the fresh system (its root is $root).
+processes_in_root() {
+    local p
+    for p in /proc/[0-9]*; do
+        [[ $(readlink "$p/root" 2>/dev/null) == "$root" ]] && echo "${p#/proc/}"
+    done
+    return 0
+}
 cleanup() {
     if [[ -n ${xvfb:-} ]]; then kill "$xvfb" 2>/dev/null || true; fi
+    local left
+    left=$(processes_in_root)
+    if [[ -n $left ]]; then kill -KILL $left 2>/dev/null || true; fi
     for m in dev/pts proc; do
         if mountpoint -q "$root/$m"; then umount "$root/$m"; fi
     done
@@ -79,14 +90,17 @@ check "the desktop entry, the MIME type and the manual pages are installed" \
     '[[ -f $root/usr/share/applications/io.github.lumagrid.lumagrid.desktop &&
         -f $root/usr/share/mime/packages/lumagrid.xml && -f $root/usr/share/man/man1/lumagrid.1.gz ]]'
 
-# The editor: its own Xvfb in the fresh system, the test tools installed only now.
+# The editor: its own Xvfb in the fresh system, the test tools installed only now. Started
+# with exec, so that $! is the server itself (chroot and env exec in turn), not a subshell.
 in_root apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null
-in_root Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/tmp/display" 2>"$root/tmp/xvfb.log" &
+(exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$root/tmp/display" 2>"$root/tmp/xvfb.log") &
 xvfb=$!
 for _ in $(seq 100); do [[ -s $root/tmp/display ]] && break; sleep 0.1; done
 display=:$(cat "$root/tmp/display")
 x() { chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 "$@"; }
-x lumagrid --open=/tmp/page.png >"$root/tmp/editor.out" 2>"$root/tmp/editor.err" &
+(exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 \
+    lumagrid --open=/tmp/page.png >"$root/tmp/editor.out" 2>"$root/tmp/editor.err") &
 editor=$!
 window=$(x timeout 60 xdotool search --sync --onlyvisible --name '^=Lumagrid=' | head -n 1)
 check "the editor opens its window of 513 x 129 pixels" \
@@ -101,5 +115,10 @@ timeout 30 tail --pid="$editor" -f /dev/null || kill "$editor"
 wait "$editor" || status=$?
 check "Esc ends the editor with status 0" '[[ $status -eq 0 ]]'
 check "the editor said nothing on stderr" '[[ ! -s $root/tmp/editor.err ]]' || cat "$root/tmp/editor.err"
+
+kill "$xvfb"
+timeout 10 tail --pid="$xvfb" -f /dev/null || true
+xvfb=
+check "no process is left running in the fresh system" '[[ -z $(processes_in_root) ]]' || ps -o pid,args -p "$(processes_in_root | paste -sd,)"
 
 finish_checks

@@ -6,6 +6,8 @@
 #include "platform/picture_pixbuf.h"
 #include "platform/animation_webp.h"
 #include "platform/font_freetype.h"
+#include "platform/output_ddp.h"
+#include "platform/output_zedmd.h"
 #include "platform/video_ffmpeg.h"
 
 namespace {
@@ -34,7 +36,9 @@ int main(int argc, char** argv) {
     sources.video = lg::ffmpegVideoSource();
     sources.webp = lg::webpAnimationSource();
     sources.apng = lg::ffmpegAnimationSource();
-    sources.stop = &stopSignal;
+    sources.zedmd = lg::zedmdOutput();
+    sources.ddp = lg::ddpOutput();
     sources.fonts = lg::freetypeFontService();
+    sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

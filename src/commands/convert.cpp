@@ -4,9 +4,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/dialog_paths.h"
@@ -14,6 +17,7 @@
 #include "commands/option_table.h"
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/live_output.h"
 #include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
@@ -22,6 +26,7 @@
 #include "display/title.h"
 #include "formats/dmdf_font.h"
 #include "formats/output_file.h"
+#include "pages/page_store.h"
 
 namespace lg {
 namespace {
@@ -31,7 +36,7 @@ constexpr const char* PROGRAM = "lumagrid-convert";
 enum class Opt {
     Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last,
     Text, Font, ShowFont, TextLevels, Align, Valign, At, Color, Background, Scroll, Step,
-    Quiet, Progress, Help, Version,
+    Play, Output, Loop, PanelFit, PanelBrightness, Quiet, Progress, Help, Version,
 };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
@@ -61,10 +66,13 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--stencil-mode", nullptr,
      "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
      Opt::StencilMode},
-    {"--scheme", "D,C", "drawing scheme and colour scheme of png and gif-preview (default 1,0)", Opt::Scheme},
-    {"--delay", "MS", "time per page of gif and gif-preview, 1 to 655350 ms (default 25)", Opt::Delay},
-    {"--first", "N", "export pages from N on, counted from 1 (default: the first)", Opt::First},
-    {"--last", "M", "export pages up to M, counted from 1 (default: the last)", Opt::Last},
+    {"--scheme", "D,C",
+     "drawing scheme and colour scheme of png and gif-preview, the colour scheme\n"
+     "also of --play's panel (default 1,0)",
+     Opt::Scheme},
+    {"--delay", "MS", "time per page of gif, gif-preview and --play, 1 to 655350 ms (default 25)", Opt::Delay},
+    {"--first", "N", "export or play pages from N on, counted from 1 (default: the first)", Opt::First},
+    {"--last", "M", "export or play pages up to M, counted from 1 (default: the last)", Opt::Last},
     {"--text", "TEXT",
      "type TEXT instead of loading an INPUT: a page per line of it, or the\n"
      "pages of each line crossing the display with --scroll; - reads the\n"
@@ -92,6 +100,22 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "other, a page per --step, from the first page it shows on to the last",
      Opt::Scroll},
     {"--step", "N", "dots the text moves from page to page of --scroll (default 1)", Opt::Step},
+    {"--play", nullptr,
+     "show the pages on the panel of --output, --delay each, instead of saving\n"
+     "them (give INPUT alone)",
+     Opt::Play},
+    {"--output", "DEVICE",
+     "the panel --play shows the pages on: zedmd (a ZeDMD on USB, its port\n"
+     "found), zedmd:PORT (zedmd:/dev/ttyUSB0) or ddp:HOST[:PORT] (WLED and other DDP\n"
+     "matrices, port 4048 unless given)",
+     Opt::Output},
+    {"--loop", "N", "play the pages N times, 0 for ever (default 1)", Opt::Loop},
+    {"--panel-fit", "MODE",
+     "scale | center: a ZeDMD of another size than the display gets the dots\n"
+     "grown to whole LEDs and centred, or one LED per dot centred (default scale)",
+     Opt::PanelFit},
+    {"--panel-brightness", "N", "the ZeDMD's own brightness, 1 to 15 (default: as the panel is set)",
+     Opt::PanelBrightness},
     {"--quiet", nullptr, "print nothing but errors (otherwise the path of every file written)", Opt::Quiet},
     {"--progress", nullptr,
      "print progress also when standard error is no terminal, one line per update\n"
@@ -118,9 +142,13 @@ constexpr const char* USAGE_TAIL =
     "With --text there is no INPUT: the pages are the text in the font of --font (a DMDF\n"
     "font, or any installed font through FreeType and fontconfig; a character the font lacks\n"
     "is drawn as its U+FFFD or its '?', or skipped), saved to OUTPUT as above.\n"
+    "With --play, INPUT's pages (or those of --text) are shown on a LED panel instead:\n"
+    "each for --delay, the range --loop times, as the window shows them in the colour\n"
+    "scheme of --scheme.\n"
     "SIGINT (Ctrl+C) or SIGTERM stops the run: no file is created or replaced.\n"
-    "Exit status: 0 every file written, 1 an input or output failure, 2 a usage error,\n"
-    "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
+    "Exit status: 0 every file written (or every page played), 1 an input or output\n"
+    "failure (a panel that is missing, goes away, refuses or stops answering too), 2 a\n"
+    "usage error, 130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
 enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview, DmdfFont };
@@ -156,6 +184,9 @@ struct Options {
     int32_t colorscheme = 0;
     int64_t first = 0;  // counted from 1; 0: not given
     int64_t last = 0;
+    bool play = false;
+    int64_t loop = 1;  // 0: for ever
+    bool panelfit = false;
     bool quiet = false;
     bool progress = false;
     bool help = false;
@@ -179,7 +210,9 @@ void printUsage(FILE* to) {
     std::fprintf(to, "       %s [OPTIONS] --text TEXT OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [OPTIONS] --to dmdf-font OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [--font SPEC] --show-font\n", PROGRAM);
-    printOptions(to, OPTIONS, 18);
+    std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] INPUT\n", PROGRAM);
+    std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] --text TEXT\n", PROGRAM);
+    printOptions(to, OPTIONS, 20);
     std::fputs(USAGE_TAIL, to);
 }
 
@@ -278,6 +311,14 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             o.placement.step = a;
             o.stepgiven = true;
             return true;
+        case Opt::Play: o.play = true; return true;
+        case Opt::Loop:
+            if (!parseCount(value, a)) return problem = bad + " (a count, 0 for ever)", false;
+            o.loop = a;
+            return true;
+        case Opt::PanelFit: o.panelfit = true; [[fallthrough]];
+        case Opt::Output:
+        case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.settings.output, problem);
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
         case Opt::Progress: o.progress = true; return true;
@@ -301,18 +342,33 @@ bool parseArguments(int argc, const char* const* argv, Options& o, std::string& 
         }))
         return false;
     if (o.help || o.version) return true;
+    if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
+    if (!checkOutputOptions(o.settings.output, o.panelfit, problem)) return false;
+    const bool output = o.settings.output.kind != OutputKind::None;
+    if (o.play != output) return problem = o.play ? "--play needs --output" : "--output goes with --play", false;
     if (o.showfont) {
-        if (!positional.empty() || o.text) return problem = "--show-font takes no INPUT, OUTPUT or --text", false;
+        if (!positional.empty() || o.text || o.play) return problem = "--show-font takes no INPUT, OUTPUT, --text or --play", false;
         return true;
     }
     const bool fontexport = o.format == Format::DmdfFont;
     if (o.text && fontexport) return problem = "--text and --to dmdf-font do not go together", false;
+    if (o.play && fontexport) return problem = "--play and --to dmdf-font do not go together", false;
     if (!o.text && o.textoption) return problem = std::string(o.textoption) + " needs --text", false;
     if (!o.text && !fontexport && (o.font || o.textlevels)) {
         return problem = std::string(o.font ? "--font" : "--text-levels") + " needs --text, --to dmdf-font or --show-font",
                false;
     }
     if (o.stepgiven && o.placement.scroll == Scroll::None) return problem = "--step needs --scroll", false;
+    if (o.play) {
+        // The panel takes the place of OUTPUT; --text takes the place of INPUT.
+        if (o.text) {
+            if (!positional.empty()) return problem = "with --play and --text, give no INPUT or OUTPUT", false;
+        } else {
+            if (positional.size() != 1) return problem = "with --play, give INPUT alone", false;
+            o.input = argv[positional[0]];
+        }
+        return true;
+    }
     if (o.text || fontexport) {
         if (positional.size() != 1) return problem = o.text ? "expected OUTPUT after --text" : "expected OUTPUT", false;
         o.output = argv[positional[0]];
@@ -322,7 +378,6 @@ bool parseArguments(int argc, const char* const* argv, Options& o, std::string& 
         o.input = argv[positional[0]];
         o.output = argv[positional[1]];
     }
-    if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
             if (endsWithNoCase(o.output, w.text)) o.format = w.value;
@@ -427,7 +482,7 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::strcpy(path, input);
         return true;
     };
-    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, char* path) {
+    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, bool, char* path) {
         return completeSavePath(static_cast<Run*>(user)->options->output, defaultext, path);
     };
     app.dialogs.showError = [](void* user, const char* text, const char* title) {
@@ -462,6 +517,72 @@ ExportKind exportKindOf(Format f) {
         case Format::GifPreview: return ExportKind::GifPreview;
         default: return ExportKind::PgmPreview;
     }
+}
+
+// How long --play waits for the panel to open: a ZeDMD is looked for on every bridge's port,
+// each taking up to two seconds when it stays silent.
+constexpr int32_t PANEL_OPEN_MS = 60000;
+
+// Shows the active range on the panel, --delay a page, --loop times; the dialogs print the
+// panel's failure. SIGINT or SIGTERM ends it between pages (and while the panel opens).
+// With `pages` (text), their pages are made one by one and shown through the current page
+// instead; a page that cannot be made ends the run with 1 (the caller says why).
+int play(Lumagrid& app, const Options& o, const ConvertSources& sources, const PageSource* pages, FILE* err) {
+    app.output = app.settings.output.kind == OutputKind::Zedmd ? sources.zedmd : sources.ddp;
+    using Clock = std::chrono::steady_clock;
+    // Waits in short slices, so that a signal is answered within a tenth of a second even
+    // when a page lasts minutes.
+    constexpr auto SLICE = std::chrono::milliseconds(100);
+    auto interrupted = [&] {
+        if (!stopAsked(sources.stop)) return false;
+        endLiveOutput(app, 0);
+        return true;
+    };
+    bool ready = false;
+    bool said = false;  // the sender failed and its box said why
+    if (startLiveOutput(app)) {
+        for (int32_t waited = 0; !ready && !said && waited < PANEL_OPEN_MS; waited += 100) {
+            if (interrupted()) return stopped(err, *sources.stop);
+            ready = waitLiveOutputReady(app, 100);
+            if (!ready) said = reportLiveOutput(app);
+        }
+    }
+    if (!ready) {
+        if (!endLiveOutput(app, 0) || said) return 1;
+        app.dialogs.showError(app.dialogs.user, "the panel did not open in time", LIVE_OUTPUT_TITLE);
+        return 1;
+    }
+    const auto delay = std::chrono::milliseconds(app.settings.delayms);
+    auto due = Clock::now();
+    for (int64_t round = 0; o.loop == 0 || round < o.loop; ++round) {
+        const int32_t first = pages ? pages->first : app.store.firstactive;
+        const int32_t last = pages ? pages->last : app.store.lastactive;
+        for (int32_t page = first; page <= last; ++page) {
+            if (!pages) {
+                app.store.currentpage = page;
+            } else if (const uint8_t* dots = pages->dots(pages->user, page)) {
+                std::memcpy(currentDots(app.store), dots, size_t(app.settings.xres) * size_t(app.settings.yres));
+                ++app.store.changes;
+            } else {
+                endLiveOutput(app, 0);
+                return 1;
+            }
+            offerLiveOutput(app);
+            due += delay;
+            const auto now = Clock::now();
+            if (due < now) due = now;  // a stall (a slow machine) does not make the pages after it rush
+            for (auto t = Clock::now(); t < due; t = Clock::now()) {
+                if (interrupted()) return stopped(err, *sources.stop);
+                std::this_thread::sleep_until(std::min(due, t + SLICE));
+            }
+            if (interrupted()) return stopped(err, *sources.stop);
+            if (reportLiveOutput(app)) {
+                endLiveOutput(app, 0);
+                return 1;
+            }
+        }
+    }
+    return endLiveOutput(app, 2000) ? 0 : 1;
 }
 
 int stoppedBy(const ConvertSources& sources, FILE* err) { return stopped(err, sources.stop ? *sources.stop : SIGINT); }
@@ -499,7 +620,7 @@ int loadAndSave(Lumagrid& app, const Options& o, const ConvertSources& sources, 
     }
     app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
     app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
-    const int status = save(app, o, sources, run, nullptr, out, err);
+    const int status = o.play ? play(app, o, sources, nullptr, err) : save(app, o, sources, run, nullptr, out, err);
     return status == 0 && framesFailed ? 1 : status;
 }
 
@@ -550,7 +671,7 @@ int typeText(Lumagrid& app, const Options& o, const ConvertSources& sources, con
         PageSource source = textJobSource(job);
         if (o.first) source.first = int32_t(o.first - 1);
         if (o.last) source.last = int32_t(o.last - 1);
-        status = save(app, o, sources, run, &source, out, err);
+        status = o.play ? play(app, o, sources, &source, err) : save(app, o, sources, run, &source, out, err);
         if (status != 0 && job.failure != TextJobResult::Ok) {
             fail(err, job.failure == TextJobResult::TooLarge ? "a line of the text is too long to draw" : "out of memory");
         }

@@ -15,15 +15,18 @@ namespace lg {
 // errors add the usage). Returns the exit status: 0 when every file was written, 1 for an
 // input or output failure, 2 for a usage error, 128 + the signal's number when `stop` was
 // set to one before the files were put in place (no file is then created or replaced, and
-// one line says so). Pictures, videos and animated pictures are read with sources. Progress
-// goes to err as a line updated in place when err is a terminal, as one line per update with
-// --progress otherwise, never with --quiet. --text - reads its lines from textinput (null:
-// standard input); fonts opens the installed fonts (DMDF fonts need no service).
+// one line says so). Pictures, videos and animated pictures are read with sources; --play
+// sends the pages to the panel of sources' zedmd or ddp output. Progress goes to err as a
+// line updated in place when err is a terminal, as one line per update with --progress
+// otherwise, never with --quiet. --text - reads its lines from textinput (null: standard
+// input); fonts opens the installed fonts (DMDF fonts need no service).
 struct ConvertSources {
     PictureDecoder picture;
     VideoFrameSource video;
     AnimationSource webp;
     AnimationSource apng;
+    OutputService zedmd;
+    OutputService ddp;
     const volatile std::sig_atomic_t* stop = nullptr;  // a signal's number once it asks the run to stop
     FontService fonts;
     FILE* textinput = nullptr;

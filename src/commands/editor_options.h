@@ -14,6 +14,7 @@ namespace lg {
 struct EditorOptions {
     FitMode fit = FitMode::None;
     Timing timing = Timing::Frames;
+    OutputSettings output;           // --output, --panel-fit, --panel-brightness
     bool help = false;
     bool version = false;
     std::string open;                // a file to load at start; empty: none
@@ -39,5 +40,17 @@ constexpr Word<FitMode> FIT_WORDS[] = {
 bool fitModeFromWord(const char* text, FitMode& mode);
 // The words of --timing, for both command lines and the file dialogs.
 constexpr Word<Timing> TIMING_WORDS[] = {{"frames", Timing::Frames}, {"source", Timing::Source}};
+
+// The live output's options, shared by the editor's and the converter's tables.
+constexpr Word<PanelFit> PANEL_FIT_WORDS[] = {{"scale", PanelFit::Scale}, {"center", PanelFit::Center}};
+constexpr int32_t PANEL_BRIGHTNESS_MAX = 15;  // the ZeDMD's own scale, 1..15
+// The value of --output, --panel-fit or --panel-brightness (named by `option`) into output;
+// false with problem set when it is not one.
+//   --output: zedmd (the port found by itself), zedmd:PORT, ddp:HOST, ddp:HOST:PORT,
+//             ddp:[IPV6]:PORT
+bool applyOutputOption(const std::string& option, const char* value, OutputSettings& output, std::string& problem);
+// After every option: the panel options need an output that has them (a ZeDMD; a DDP matrix
+// is taken to have the display's size and has no brightness). False with problem.
+bool checkOutputOptions(const OutputSettings& output, bool panelfit, std::string& problem);
 
 }  // namespace lg

@@ -258,9 +258,14 @@ bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const E
         case ExportKind::PgmPreview:
         case ExportKind::PgmLinear: writePgm(app, kind, pages, file.firstpage, out); break;
         case ExportKind::TxtPicture:
-            for (int32_t page = file.firstpage; page <= file.lastpage; ++page)
-                writeTxtPage(pageDots(pages, page), app.settings.xres, app.settings.yres, page > file.firstpage, out);
+        {
+            std::vector<char> line(size_t(app.settings.xres) + 1);
+            for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
+                if (page > file.firstpage) writeOutput(out, "\n", 1);
+                writeTxtPage(pageDots(pages, page), app.settings.xres, app.settings.yres, line.data(), out);
+            }
             break;
+        }
         case ExportKind::FontPerPage: writeFontPerPage(app, pages, file.firstpage, level, out); break;
         case ExportKind::FontAllPages: writeFontAllPages(app, pages, file, level, out); break;
         case ExportKind::PngPreview:
@@ -354,7 +359,10 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
 
 ExportResult exportPages(Lumagrid& app, ExportKind kind, const PageSource& pages, std::vector<ExportFile>* written) {
     char path[PATH_BUFFER] = {};
-    if (!askSavePath(app, info(kind).filter, info(kind).extension, path)) return ExportResult::Cancelled;
+    // Numbered files never take the chosen name: the question about them comes once they are
+    // named, not from the dialog about a name that is not written.
+    const bool numbered = !info(kind).onefile && pages.last > pages.first;
+    if (!askSavePath(app, info(kind).filter, info(kind).extension, !numbered, path)) return ExportResult::Cancelled;
     if (pages.first > pages.last) return ExportResult::EmptyRange;
     if (isFont(kind)) {
         int32_t w, h;

@@ -2,6 +2,7 @@
 
 #include "commands/export.h"
 #include "commands/import.h"
+#include "commands/live_output.h"
 #include "commands/recovery.h"
 #include "commands/text.h"
 #include "display/preview.h"
@@ -43,7 +44,7 @@ void zoom(Lumagrid& app, bool in) {
 }
 
 void quit(Lumagrid& app) {
-    writeRecoveryNow(app);
+    endRecovery(app);
     app.window.quit(app.window.user, 0);
 }
 
@@ -196,6 +197,7 @@ constexpr SpecialBinding SPECIAL_KEYS[] = {
     {KEY_F4, [](Lumagrid& a) { selectIfValid(a, 13); }, KEEP},
     {KEY_F5, [](Lumagrid& a) { selectIfValid(a, 14); }, KEEP},
     {KEY_F6, [](Lumagrid& a) { selectIfValid(a, 15); }, KEEP},
+    {KEY_F7, toggleLiveOutput, KEEP},
     {KEY_LEFT, [](Lumagrid& a) { arrow(a, CursorStep::Left, -1, 0); }, KEEP},
     {KEY_UP, [](Lumagrid& a) { arrow(a, CursorStep::Up, 0, -1); }, KEEP},
     {KEY_RIGHT, [](Lumagrid& a) { arrow(a, CursorStep::Right, 1, 0); }, KEEP},
@@ -310,7 +312,9 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     KEY("Onion Skin 'O'", 136, 'O'),
     KEY("Undelete Page 'U'", 137, 'U'),
     SEPARATOR(50),
-    KEY("Text 'T'", 138, 'T'),
+    KEY("Text 'T'", 139, 'T'),
+    SEPARATOR(51),
+    SPECIAL("Live Output On/Off 'F7'", 138, KEY_F7),
 };
 
 void keyboardHandler(Lumagrid& app, unsigned char key) {

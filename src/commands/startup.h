@@ -11,6 +11,7 @@ namespace lg {
 // its do-nothing default until the caller sets it. On failure everything obtained so far is
 // released.
 StartupResult createLumagrid(Lumagrid& app, const Settings& settings);
+// Releases everything; a recovery copy is left as when the editor dies (releaseRecovery).
 void destroyLumagrid(Lumagrid& app);
 
 }  // namespace lg

@@ -22,26 +22,28 @@ const char* toolName(Tool tool) {
 }
 
 void formatWindowTitle(const PageStore& s, const EditorState& e, const DrawingState& d, int32_t t,
-                       char (&title)[256]) {
-    if (((t >> 5) & 255) < 24) {
-        std::snprintf(title, sizeof title, "=Lumagrid=   (right mouse button for help/menu)");
-        return;
-    }
-    const int dot = cursorDot(s, e);
-    int used = std::snprintf(title, sizeof title, "=Lumagrid=   (page:%d/%d (active:%d/%d)   x:%d y:%d c:%d   drawcolor:%d",
-                             s.currentpage + 1, s.pagecount, s.firstactive + 1, s.lastactive + 1, e.cursorx + 1,
-                             e.cursory + 1, dot + 1, e.drawcolor + 1);
+                       char (&title)[256], const char* live) {
+    int used = 0;
     auto append = [&](const char* format, auto... values) {
         if (used >= 0 && size_t(used) < sizeof title) {
             used += std::snprintf(title + used, sizeof title - size_t(used), format, values...);
         }
     };
-    if (d.tool != Tool::Pen) append("   tool:%s", toolName(d.tool));
-    DotRect selected = d.selection;
-    if (d.drag.active && d.drag.tool == Tool::Select) selected = rectBetween(d.drag.x0, d.drag.y0, e.cursorx, e.cursory);
-    else if (d.floating.active) selected = floatingRect(d.floating);
-    if (selected.width > 0) append("   selection:%dx%d", selected.width, selected.height);
-    append(")");
+    if (((t >> 5) & 255) < 24) {
+        append("=Lumagrid=   (right mouse button for help/menu)");
+    } else {
+        const int dot = cursorDot(s, e);
+        append("=Lumagrid=   (page:%d/%d (active:%d/%d)   x:%d y:%d c:%d   drawcolor:%d", s.currentpage + 1,
+               s.pagecount, s.firstactive + 1, s.lastactive + 1, e.cursorx + 1, e.cursory + 1, dot + 1,
+               e.drawcolor + 1);
+        if (d.tool != Tool::Pen) append("   tool:%s", toolName(d.tool));
+        DotRect selected = d.selection;
+        if (d.drag.active && d.drag.tool == Tool::Select) selected = rectBetween(d.drag.x0, d.drag.y0, e.cursorx, e.cursory);
+        else if (d.floating.active) selected = floatingRect(d.floating);
+        if (selected.width > 0) append("   selection:%dx%d", selected.width, selected.height);
+        append(")");
+    }
+    if (live) append("   live:%s", live);
 }
 
 int formatWork(const WorkProgress& w, char* text, size_t size) {

@@ -9,9 +9,10 @@ namespace lg {
 // 8192 ms, otherwise the status line of the current page, the active range, the cursor and
 // the colours, counted from 1. Before its closing bracket the status line names a tool
 // other than the pen ("   tool:box") and the size of a selection, marked, floating or being
-// dragged ("   selection:12x5").
+// dragged ("   selection:12x5"). While a live output runs, the hint and the status line end
+// in "   live:" and its label.
 void formatWindowTitle(const PageStore& store, const EditorState& editor, const DrawingState& drawing, int32_t t,
-                       char (&title)[256]);
+                       char (&title)[256], const char* live = nullptr);
 
 // The name of a tool as the title shows it.
 const char* toolName(Tool tool);

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
+#include "commands/live_output.h"
 #include "commands/open_file.h"
 #include "commands/pace.h"
 #include "commands/recovery.h"
@@ -24,10 +26,12 @@
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
 #include "platform/font_freetype.h"
+#include "platform/output_ddp.h"
+#include "platform/output_zedmd.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/video_ffmpeg.h"
 
-static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6);
+static_assert(lg::KEY_F1 == GLUT_KEY_F1 && lg::KEY_F6 == GLUT_KEY_F6 && lg::KEY_F7 == GLUT_KEY_F7);
 static_assert(lg::KEY_LEFT == GLUT_KEY_LEFT && lg::KEY_END == GLUT_KEY_END);
 static_assert(lg::KEY_DELETE == GLUT_KEY_DELETE && lg::KEY_SHIFT_L == GLUT_KEY_SHIFT_L &&
               lg::KEY_SHIFT_R == GLUT_KEY_SHIFT_R);
@@ -39,6 +43,7 @@ namespace {
 lg::Lumagrid app;
 
 [[noreturn]] void refuse(const char* why) {
+    lg::releaseRecovery(app);
     std::fprintf(stderr, "\nlumagrid: %s\n", why);
     std::exit(2);
 }
@@ -71,7 +76,7 @@ bool stepWork(void*, const lg::WorkProgress&) {
 
 // The recovery copy and the end, for Esc's quit and the close button alike.
 [[noreturn]] void quitNow() {
-    lg::writeRecoveryNow(app);
+    lg::endRecovery(app);
     std::exit(0);
 }
 
@@ -95,6 +100,7 @@ void displayPass() {
     // both redraw the whole preview.
     static bool barShown = false;
     const bool working = showingWork(t);
+    lg::offerLiveOutput(app);
     lg::drawPreview(app.image, app.editor, lg::outlinedRect(app.drawing, app.editor, app.store), t,
                     changed || working || barShown);
     barShown = working;
@@ -103,7 +109,7 @@ void displayPass() {
         lg::drawWorkBar(app.image, app.work.progress, t);
         lg::formatWork(app.work.progress, title, sizeof title);
     } else {
-        lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title);
+        lg::formatWindowTitle(app.store, app.editor, app.drawing, t, title, lg::liveOutputLabel(app));
     }
     if (std::strcmp(title, shownTitle) != 0) {
         glutSetWindowTitle(title);
@@ -156,6 +162,7 @@ void onTimer(int) {
     if (workView.closing) return;  // the window is gone
     const int64_t now = glutGet(GLUT_ELAPSED_TIME);
     const int32_t wait = lg::paceTick(app, now);
+    lg::reportLiveOutput(app);
     if (lg::recoveryTick(app, now)) {
         std::fprintf(stderr, "lumagrid: cannot write the recovery copy %s\n", app.recovery.path);
     }
@@ -200,6 +207,7 @@ int main(int argc, char** argv) {
     lg::Settings settings = lg::parseCommandLine(restc, options.rest.data(), console);
     settings.fit = options.fit;
     settings.timing = options.timing;
+    settings.output = options.output;
     std::fputs(console.c_str(), stdout);
     std::fflush(stdout);
 
@@ -219,6 +227,16 @@ int main(int argc, char** argv) {
     app.progress.begin = beginWork;
     app.progress.step = stepWork;
     app.progress.end = [](void*, const lg::WorkProgress&) {};
+    if (app.settings.output.kind != lg::OutputKind::None) {
+        app.output = app.settings.output.kind == lg::OutputKind::Zedmd ? lg::zedmdOutput() : lg::ddpOutput();
+    }
+
+    // Copies of editors that no longer run are offered before the window opens: the pages a
+    // restore brings are the first the window shows.
+    const std::string folder = lg::recoveryFolder(std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"),
+                                                  std::getenv("HOME"));
+    std::fputs(lg::startRecovery(app, folder, int64_t(std::time(nullptr))).c_str(), stderr);
+    const bool restored = lg::offerRecoveryCopies(app) > 0;
 
     // The close button ends the editor through onClose, which lets work under way end first.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
@@ -252,17 +270,20 @@ int main(int argc, char** argv) {
     for (const lg::MenuEntry& entry : lg::MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.id);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
 
-    const std::string recovery = lg::startRecovery(
-        app, lg::recoveryPath(settings, std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
-    std::fputs(recovery.c_str(), stderr);
-
     // A file given by a launcher: a load that fails has shown its box, and the editor goes
-    // on with the blank page as after any failed load.
-    if (!options.open.empty() && lg::openFile(app, options.open.c_str()) == lg::ImportResult::Cancelled) {
-        std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
-                     lg::PATH_BUFFER - 1);
+    // on with the blank page as after any failed load. Restored pages stay: the file goes
+    // after them.
+    if (!options.open.empty()) {
+        const char* path = options.open.c_str();
+        const lg::ImportResult opened = restored ? lg::openFileAfterLastPage(app, path) : lg::openFile(app, path);
+        if (opened == lg::ImportResult::Cancelled) {
+            std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", path, lg::PATH_BUFFER - 1);
+        }
     }
     if (workView.closing) quitNow();
+
+    // The panel shows what the window shows from the first pass on.
+    lg::startLiveOutput(app);
 
     glutMainLoop();
     return 0;

@@ -105,7 +105,7 @@ bool confirmReplace(void* user, const char* question) {
     return false;
 }
 
-bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* path) {
+bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) {
     std::FILE* in = input(user);
     std::FILE* out = output(user);
     std::fprintf(out, "Save as (%s %s", filter.label, filter.pattern);
@@ -122,7 +122,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
         std::fprintf(out, "Cancelled: %s is a folder.\n", final);
         return false;
     }
-    if (pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
+    if (confirm && pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
         return false;
     }
     std::memcpy(path, final, std::strlen(final) + 1);
@@ -153,6 +153,32 @@ bool askText(void* user, TextRequest* request) {
     return true;
 }
 
+void askRecovery(void* user, RecoveryOffer* offers, int count) {
+    std::FILE* in = input(user);
+    std::FILE* out = output(user);
+    std::fputs("The pages of editors that are no longer running are kept in recovery copies:\n", out);
+    for (int i = 0; i < count; ++i) std::fprintf(out, "  %d. %s\n", i + 1, offers[i].text);
+    std::fputs("For each: r restores it, k (or an empty line) keeps it for later, d discards it.\n", out);
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(out, "Copy %d [r/k/d]: ", i + 1);
+        std::fflush(out);
+        char answer[LINE_BUFFER];
+        const Line read = readLine(in, answer);
+        if (read == Line::End) {
+            std::fputs("\nThe rest are kept for later.\n", out);
+            return;
+        }
+        const char c = read == Line::Read ? answer[0] : '\0';
+        if (c == 'd' || c == 'D') {
+            offers[i].choice = RecoveryChoice::Discard;
+        } else if ((c == 'r' || c == 'R') && offers[i].restorable) {
+            offers[i].choice = RecoveryChoice::Restore;
+        } else if (c == 'r' || c == 'R') {
+            std::fprintf(out, "Copy %d is of other settings; kept for later.\n", i + 1);
+        }
+    }
+}
+
 void showError(void* user, const char* text, const char* title) {
     std::FILE* out = output(user);
     std::fprintf(out, "%s: %s\n", title, text);
@@ -162,7 +188,7 @@ void showError(void* user, const char* text, const char* title) {
 }  // namespace
 
 DialogService consoleDialogs(ConsoleStreams* streams) {
-    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, streams};
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, streams};
 }
 
 }  // namespace lg

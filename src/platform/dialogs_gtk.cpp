@@ -222,8 +222,8 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
     return chosen;
 }
 
-bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
-    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, path);
+bool askSavePath(void*, FileFilter filter, const char* defaultext, bool confirm, char* path) {
+    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, confirm, path);
     GtkWidget* dialog = newChooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     // GTK would ask about the name as typed; the question belongs to the name after the
@@ -240,7 +240,7 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
             refuse(dialog, tooLong());
         } else if (isFolder(final)) {
             refuse(dialog, quoted(final) + " is a folder.");
-        } else if (!pathExists(final) ||
+        } else if (!confirm || !pathExists(final) ||
                    askReplace(dialog, "A file named " + quoted(final) + " already exists. Do you want to replace it?")) {
             accept(final, path);
             chosen = true;
@@ -375,6 +375,77 @@ bool askText(void*, TextRequest* request) {
     return chosen;
 }
 
+// The recovery dialog: a list of the copies and three buttons that act on the chosen one.
+enum RecoveryResponse { RESPONSE_RESTORE = 1, RESPONSE_KEEP, RESPONSE_DISCARD };
+constexpr const char* OFFER_KEY = "lumagrid-offer";
+
+struct RecoveryDialog {
+    GtkWidget* dialog;
+    const RecoveryOffer* offers;
+};
+
+int offerOf(GtkListBoxRow* row) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(row), OFFER_KEY)); }
+
+void offerSelected(GtkListBox*, GtkListBoxRow* row, gpointer data) {
+    const auto* d = static_cast<const RecoveryDialog*>(data);
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(d->dialog), RESPONSE_RESTORE, row && d->offers[offerOf(row)].restorable);
+}
+
+void askRecovery(void*, RecoveryOffer* offers, int count) {
+    if (!toolkitReady()) return consoleDialogs().askRecovery(nullptr, offers, count);
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Recover Pages", nullptr, GTK_DIALOG_MODAL, "_Discard",
+                                                    RESPONSE_DISCARD, "_Keep for Later", RESPONSE_KEEP, "_Restore",
+                                                    RESPONSE_RESTORE, nullptr);
+    // Keeping a copy loses nothing: it is the answer to a stray Return.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_KEEP);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+    gtk_box_set_spacing(GTK_BOX(area), 8);
+    GtkWidget* intro = gtk_label_new(
+        "The pages of editors that are no longer running are kept in recovery copies. Choose a copy, then "
+        "restore its pages, keep it for a later start, or discard it. Copies left in the list are kept.");
+    gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(intro), 60);
+    gtk_label_set_xalign(GTK_LABEL(intro), 0);
+    gtk_container_add(GTK_CONTAINER(area), intro);
+    GtkWidget* list = gtk_list_box_new();
+    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_BROWSE);
+    for (int i = 0; i < count; ++i) {
+        gchar* shown = g_utf8_make_valid(offers[i].text, -1);
+        GtkWidget* label = gtk_label_new(shown);
+        g_free(shown);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        g_object_set(label, "margin", 6, nullptr);
+        gtk_list_box_insert(GTK_LIST_BOX(list), label, -1);
+        g_object_set_data(G_OBJECT(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), i)), OFFER_KEY, GINT_TO_POINTER(i));
+    }
+    gtk_container_add(GTK_CONTAINER(area), list);
+    RecoveryDialog data{dialog, offers};
+    g_signal_connect(list, "row-selected", G_CALLBACK(offerSelected), &data);
+    gtk_widget_show_all(dialog);
+    gtk_list_box_select_row(GTK_LIST_BOX(list), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
+    gtk_widget_grab_focus(list);
+
+    for (int left = count; left > 0;) {
+        const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        if (response != RESPONSE_RESTORE && response != RESPONSE_KEEP && response != RESPONSE_DISCARD) break;
+        GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(list));
+        if (!row) continue;
+        RecoveryOffer& offer = offers[offerOf(row)];
+        if (response == RESPONSE_RESTORE && !offer.restorable) continue;
+        offer.choice = response == RESPONSE_RESTORE  ? RecoveryChoice::Restore
+                       : response == RESPONSE_DISCARD ? RecoveryChoice::Discard
+                                                      : RecoveryChoice::Keep;
+        const int at = gtk_list_box_row_get_index(row);
+        gtk_widget_destroy(GTK_WIDGET(row));
+        left -= 1;
+        GtkListBoxRow* next = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), at < left ? at : left - 1);
+        if (next) gtk_list_box_select_row(GTK_LIST_BOX(list), next);
+    }
+    g_signal_handlers_disconnect_by_data(list, &data);
+    closeDialog(dialog);
+}
+
 void showError(void*, const char* text, const char* title) {
     if (!toolkitReady()) return consoleDialogs().showError(nullptr, text, title);
     // GTK shows nothing of a text that is not UTF-8 (a path may not be).
@@ -396,7 +467,9 @@ void showError(void*, const char* text, const char* title) {
 
 }  // namespace
 
-DialogService gtkDialogs() { return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, nullptr}; }
+DialogService gtkDialogs() {
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, nullptr};
+}
 
 DialogService platformDialogs() {
     const char* choice = std::getenv("LUMAGRID_DIALOGS");

@@ -114,7 +114,7 @@ TEST(Menu, TheDrawingEntriesComeLastAndRunTheirKeys) {
     ASSERT_TRUE(s.waitForPicture());
     s.special(lg::KEY_PAGE_DOWN);
     s.key('t');
-    ASSERT_TRUE(s.chooseMenuEntry(79, 'U'));  // "Undelete Page 'U'", the last row
+    ASSERT_TRUE(s.chooseMenuEntry(79, 'U'));  // "Undelete Page 'U'"
     s.park();
     ASSERT_TRUE(s.waitForPicture());
     EXPECT_TRUE(s.editor.waitForTitle(title(s.model)));

@@ -39,9 +39,9 @@ TEST(Text, ALineTypedFloatsAtTheCursorAndGoesDownAsOneUndoStep) {
     ASSERT_TRUE(s.waitForPicture());
     EXPECT_EQ(undoDepth(s.model), 0);
 
-    // From the menu's last entry, and dropped with Esc.
+    // From the menu, and dropped with Esc.
     s.answer("GO\n");
-    ASSERT_TRUE(s.chooseMenuEntry(lg::MENU_ENTRY_COUNT, 'T'));  // "Text 'T'"
+    ASSERT_TRUE(s.chooseMenuEntry(lg::MENU_ENTRY_COUNT - 2, 'T'));  // "Text 'T'", the live output's two rows below
     ASSERT_TRUE(s.waitForPrompts());
     s.park();
     ASSERT_TRUE(s.waitForPicture());

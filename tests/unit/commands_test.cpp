@@ -35,7 +35,7 @@ void attachWindow(TestApp& t, FakeWindow& w) {
 // Every dialog is cancelled.
 void attachCancellingDialogs(TestApp& t) {
     t->dialogs.askOpenPath = [](void*, const lg::FileFilter*, int, char*, lg::FitMode*, lg::Timing*) { return false; };
-    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, char*) { return false; };
+    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, bool, char*) { return false; };
     t->dialogs.showError = [](void*, const char*, const char*) {};
 }
 
@@ -228,19 +228,19 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label.substr(label.size() - quoted.size()), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 14);
+    EXPECT_EQ(separators, 15);
     // The GIF save comes last, behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
     EXPECT_STREQ(lg::MENU_ENTRIES[60].label, "Save GIF Animation (1 pixel per dot) '.'");
-    // The drawing tools' entries follow, in three groups behind separators.
+    // The drawing tools' entries follow, in three groups behind separators, then the live output.
     const char* const tools[] = {
         "--------", "Pen Tool 'P'", "Line Tool 'L'", "Rectangle Tool 'R'", "Box Tool (filled) 'B'",
         "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
         "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
         "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
-        // ... and the text after them.
-        "--------", "Text 'T'",
+        // ... the text after them, and the live output last.
+        "--------", "Text 'T'", "--------", "Live Output On/Off 'F7'",
     };
     ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
     for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);
@@ -259,7 +259,7 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     EXPECT_TRUE(t->editor.drawlock);
     std::string asked;  // the GIF entry runs the '.' save, whose dialog asks for a GIF
     t->dialogs.user = &asked;
-    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char*) {
+    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, bool, char*) {
         *static_cast<std::string*>(user) = std::string(filter.pattern) + " " + ext;
         return false;
     };

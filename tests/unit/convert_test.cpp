@@ -7,6 +7,8 @@
 
 #include "commands/convert.h"
 #include "convert_runner.h"
+#include "fake_panel.h"
+#include "display/panel_image.h"
 #include "file_test_support.h"
 #include "formats/dmdf.h"
 #include "formats/gif.h"
@@ -19,12 +21,14 @@ using lgtest::ScratchDir;
 
 using Result = lgtest::ConvertRun;
 
-// Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder.
-Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr) {
+// Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder, --play
+// on panel (as both outputs).
+Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr, lgtest::FakePanel* panel = nullptr) {
     lg::Lumagrid holder;
     if (decoder) decoder->attach(holder);
     lg::ConvertSources sources;
     sources.picture = holder.picture;
+    if (panel) sources.zedmd = sources.ddp = panel->service();
     return lgtest::runConverter(args, sources);
 }
 
@@ -40,7 +44,8 @@ TEST(Convert, HelpListsEveryOption) {
                                "--fit MODE", "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N",
                                "--last M", "--text TEXT", "--font SPEC", "--show-font", "--text-levels", "--align H",
                                "--valign V", "--at X,Y", "--color INDEX", "--background INDEX", "--scroll DIR",
-                               "--step N", "--quiet", "--version", "dmdf-font"})
+                               "--step N", "--play", "--output DEVICE", "--loop N", "--panel-fit MODE",
+                               "--panel-brightness N", "--quiet", "--version", "dmdf-font"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("replaced without asking"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
@@ -79,13 +84,22 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"--align", "center", "a.txt", "b.pgm"}, "--align needs --text"},
         {{"--scroll", "left", "--to", "dmdf-font", "b.dmdf"}, "--scroll needs --text"},
         {{"--font", "Terminus", "a.txt", "b.pgm"}, "--font needs --text, --to dmdf-font or --show-font"},
-        {{"--show-font", "b.pgm"}, "--show-font takes no INPUT, OUTPUT or --text"},
+        {{"--show-font", "b.pgm"}, "--show-font takes no INPUT, OUTPUT, --text or --play"},
         {{"--text", "HI", "--step", "2", "b.gif"}, "--step needs --scroll"},
         {{"--text", "HI", "--align", "middle", "b.gif"}, "bad value for --align: \"middle\""},
         {{"--text", "HI", "--at", "3", "b.gif"}, "bad value for --at: \"3\" (two whole numbers)"},
         {{"--text", "HI", "--at", "1,-x", "b.gif"}, "bad value for --at: \"1,-x\" (two whole numbers)"},
         {{"--text", "HI", "--scroll", "left", "--step", "0", "b.gif"}, "bad value for --step: \"0\" (1 or more dots)"},
         {{"--text", "HI", "--color", "-1", "b.gif"}, "bad value for --color: \"-1\""},
+        {{"--play", "a.txt"}, "--play needs --output"},
+        {{"--output", "ddp:wled", "a.txt", "b.pgm"}, "--output goes with --play"},
+        {{"--play", "--output", "ddp:wled", "a.txt", "b.pgm"}, "with --play, give INPUT alone"},
+        {{"--play", "--output", "ddp:wled", "--panel-brightness", "3", "a.txt"},
+         "--panel-brightness needs a zedmd output (DDP has no brightness)"},
+        {{"--play", "--output", "zedmd:", "a.txt"}, "bad value for --output: \"zedmd:\" (zedmd, zedmd:PORT or ddp:HOST[:PORT])"},
+        {{"--play", "--output", "zedmd", "--loop", "-1", "a.txt"}, "bad value for --loop: \"-1\" (a count, 0 for ever)"},
+        {{"--play", "--output", "ddp:wled", "--text", "HI", "b.gif"}, "with --play and --text, give no INPUT or OUTPUT"},
+        {{"--play", "--output", "ddp:wled", "--to", "dmdf-font"}, "--play and --to dmdf-font do not go together"},
     };
     for (const Case& c : cases) {
         const Result r = convert(c.args);
@@ -188,6 +202,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
     FakeDecoder broken;
     broken.decodable = false;
     lgtest::writeAll(dir.file("p.bmp"), "x");
+    lgtest::writeAll(dir.file("wide.txt"), std::string(256, '0') + "\n" + std::string(256, '0') + "\n");
     const std::string in = dir.file("in.txt"), out = dir.file("o.pgm");
     struct Case { std::vector<std::string> args; FakeDecoder* decoder; std::string message; };
     const Case cases[] = {
@@ -202,7 +217,10 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         {{"--first", "4", in, out}, nullptr,
          "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
         {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
-        {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "256x2", dir.file("wide.txt"), dir.file("f.dmdf")}, nullptr,
+         "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "4x2", in, out}, nullptr,
+         "LoadPic: " + in + " is not a TXT picture of this display: line 1 holds 3 of the 4 dots of a row"},
         {{"--load", "animation", in, out}, nullptr, "UhOh!: " + in + " cannot be opened as a video"},
     };
     for (const Case& c : cases) {
@@ -213,7 +231,48 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_TRUE(r.out.empty()) << c.message;
     }
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp", "wide.txt"}));
+}
+
+TEST(Convert, PlayShowsTheRangeOnThePanelAtThePagePace) {
+    ScratchDir dir;
+    lgtest::writeAll(dir.file("in.txt"), THREE_PAGES);
+    // What the panel must show: pages 2 and 3 in the orange tint (scheme 1), twice.
+    lgtest::App model(lgtest::settings(3, 2));
+    std::vector<std::vector<uint8_t>> expected;
+    for (const char* page : {"000111", "333321"}) {
+        for (int i = 0; i < 6; ++i) lg::currentDots(model->store)[i] = uint8_t(page[i] - '0');
+        std::vector<uint8_t> rgb(18);
+        lg::buildPanelImage(model->palette, 1, lg::currentDots(model->store), 3, 2, lg::PanelFit::Scale, {3, 2}, rgb.data());
+        expected.push_back(rgb);
+    }
+    lgtest::FakePanel panel;
+    const Result r = convert({"--size", "3x2", "--play", "--output", "ddp:wled.local", "--first", "2", "--scheme", "3,1",
+                              "--delay", "60", "--loop", "2", dir.file("in.txt")},
+                             nullptr, &panel);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    // The sender takes the newest page: on a busy machine one can be skipped, never reordered.
+    const auto pages = panel.pages();
+    ASSERT_FALSE(pages.empty());
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(pages[i] == expected[0] || pages[i] == expected[1]) << i;
+    EXPECT_EQ(pages.back(), expected[1]) << "the last page is shown before the end";
+    EXPECT_LE(pages.size(), 4u);
+    EXPECT_EQ(panel.lockedCloses(), 1);
+
+    // A panel that cannot be opened, or that goes away, is one line on stderr and status 1.
+    lgtest::FakePanel missing;
+    missing.openFailure = "no ZeDMD answered on /dev/ttyUSB0 within a second";
+    const Result none = convert({"--size", "3x2", "--play", "--output", "zedmd", dir.file("in.txt")}, nullptr, &missing);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "Live Output: no ZeDMD answered on /dev/ttyUSB0 within a second\n");
+    lgtest::FakePanel gone;
+    gone.failAtSend = 2;
+    const Result stopped =
+        convert({"--size", "3x2", "--play", "--output", "zedmd", "--delay", "30", dir.file("in.txt")}, nullptr, &gone);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_EQ(stopped.err, "Live Output: gone\n");
 }
 
 std::string font(uint8_t w, uint8_t h) {

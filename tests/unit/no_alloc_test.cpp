@@ -7,11 +7,13 @@
 #include <string>
 
 #include "commands/key_map.h"
+#include "commands/live_output.h"
 #include "commands/pace.h"
 #include "commands/text.h"
 #include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
+#include "fake_panel.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
 #include "scratch_dir.h"
@@ -30,7 +32,18 @@ bool counting = false;
 int allocations = 0;
 }  // namespace
 
-#ifndef LUMAGRID_SANITIZED
+#ifdef LUMAGRID_SANITIZED
+// The sanitizer's allocator serves malloc and operator new alike and tells its hooks of
+// every allocation (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                         void (*free)(const volatile void*));
+namespace {
+void countAllocation(const volatile void*, size_t) {
+    if (counting) ++allocations;
+}
+void ignoreFree(const volatile void*) {}  // the sanitizer takes both hooks or none
+}  // namespace
+#else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t size) {
     if (counting) ++allocations;
@@ -49,6 +62,10 @@ namespace {
 
 template <typename F>
 int allocationsDuring(F&& f) {
+#ifdef LUMAGRID_SANITIZED
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+    if (!hooked) ADD_FAILURE() << "the sanitizer took no allocation hook";
+#endif
     allocations = 0;
     counting = true;
     f();
@@ -57,25 +74,35 @@ int allocationsDuring(F&& f) {
 }
 
 TEST(NoAllocation, DisplayPaintUndoAndRedo) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t;
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
+
+    // A live output whose device is busy with the first page: the passes hand pages over.
+    lgtest::FakePanel panel;
+    panel.holdSends = true;
+    t->output = panel.service();
+    ASSERT_TRUE(lg::startLiveOutput(t.app));
+    lg::offerLiveOutput(t.app);
+    ASSERT_TRUE(panel.waitFor([](lgtest::FakePanel& p) { return p.sending() == 1; }));
 
     char title[256];
     EXPECT_EQ(allocationsDuring([&] {
                   for (int pass = 0; pass < 3; ++pass) {
                       t->editor.playback = pass >= 1;
                       lg::paceTick(t.app, 1000 + 40 * pass);
+                      lg::offerLiveOutput(t.app);
                       lgtest::buildTexels(t.app);
-                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title);
+                      lg::formatWindowTitle(t.app.store, t.app.editor, t.app.drawing, 1000 * pass, title,
+                                            lg::liveOutputLabel(t.app));
                       lg::keyboardHandler(t.app, 'v');
                       lg::keyboardHandler(t.app, 'x');
+                      lg::keyboardHandler(t.app, 'n');
                   }
               }),
               0);
+    panel.release();
+    lg::endLiveOutput(t.app, 1000);
     EXPECT_EQ(allocationsDuring([&] {
                   for (int i = 0; i < 40; ++i) {
                       lg::mouseHandler(t.app, lg::MOUSE_LEFT_BUTTON, lg::MOUSE_DOWN, 4 * i, 4);
@@ -125,9 +152,6 @@ TEST(NoAllocation, TextPagesOfADrawnLine) {
 // Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
 // skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
 TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t(lgtest::settings(64, 16));
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
