@@ -103,6 +103,21 @@ done
 check "each frame of the GIF preview is the PNG preview of its page" \
     'cmp -s "$work/gif0.rgb" "$work/png0.rgb" && cmp -s "$work/gif1.rgb" "$work/png1.rgb" && [[ $(stat -c %s "$work/gif0.rgb") -eq 768 ]]'
 
+# Text with the default font the set-up installs: a marquee as one looping GIF, and the lines
+# of standard input as pages.
+"$convert" --text 'GAME OVER' --scroll left --valign middle "$work/marquee.gif" >"$work/out" 2>"$work/err"
+rc=$?
+check "a scrolling text exits 0 with its GIF's path" '[[ $rc -eq 0 && $(cat "$work/out") == "$work/marquee.gif" && ! -s "$work/err" ]]'
+if [[ -x /usr/bin/identify ]]; then
+    # 9 characters of 6 dots cross 128 dots in 128 + 54 - 1 pages.
+    check "the marquee holds 181 frames of 128 x 32 and loops" \
+        '[[ $(/usr/bin/identify -format "%wx%h\n" "$work/marquee.gif" | sort | uniq -c | tr -s " ") == " 181 128x32" &&
+            $(/usr/bin/identify -verbose "$work/marquee.gif" | grep -c "Iterations: 0") -eq 181 ]]'
+fi
+printf 'HI\nTHERE\n' | "$convert" --quiet --size 32x12 --text - "$work/lines.txt"
+check "--text - makes a page of each line of standard input" \
+    '[[ $(grep -c "^$" "$work/lines.txt") -eq 1 && $(grep -c 3 "$work/lines.txt") -gt 10 ]]'
+
 # A save that cannot be made: one line, exit 1, nothing left behind.
 "$convert" --size 8x2 "$data/levels.png" "$work/none/x.pgm" >"$work/out" 2>"$work/err"
 rc=$?

@@ -87,8 +87,8 @@ if [[ -r $completion ]]; then
     # The words of --to run over two lines of the help.
     check "completion of --to offers the formats" \
         '[[ $(complete_line lumagrid-convert --to "" | tr "\n" " ") == *"gif-preview "*"pgm "*"txt "* ]]'
-    check "completion of --to dmdf offers the two font formats" \
-        '[[ $(complete_line lumagrid-convert --to dmdf | tr "\n" " ") == "dmdf-frames dmdf-sheet " ]]'
+    check "completion of --to dmdf offers the three font formats" \
+        '[[ $(complete_line lumagrid-convert --to dmdf | tr "\n" " ") == "dmdf-font dmdf-frames dmdf-sheet " ]]'
     check "completion of --dither=s offers stucki" '[[ $(complete_line lumagrid-convert --dither=s) == stucki ]]'
     check "completion of a number offers nothing" '[[ -z $(complete_line lumagrid-convert --size "") ]]'
     touch "$work/pic.png"

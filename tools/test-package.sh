@@ -82,6 +82,8 @@ check "every library of both programs is found" \
 check "lumagrid-convert --help" 'in_root lumagrid-convert --help | grep -q "^Usage: lumagrid-convert"'
 check "lumagrid-convert turns a PNG into the PGM bytes the tests expect" \
     'in_root lumagrid-convert --quiet --size 8x2 /tmp/levels.png /tmp/out.pgm && cmp "$root/tmp/out.pgm" "$root/tmp/levels.pgm"'
+check "lumagrid-convert types text with the default font the package depends on" \
+    'in_root lumagrid-convert --quiet --text HELLO /tmp/hello.gif && [[ $(head -c 6 "$root/tmp/hello.gif") == GIF89a ]]'
 check "lumagrid --help without a display" 'in_root lumagrid --help | grep -q "^Usage: lumagrid"'
 check "lumagrid --version" '[[ $(in_root lumagrid --version) == "lumagrid $version" ]]'
 check "the desktop entry, the MIME type and the manual pages are installed" \

@@ -5,6 +5,7 @@
 #include "commands/convert.h"
 #include "platform/picture_pixbuf.h"
 #include "platform/animation_webp.h"
+#include "platform/font_freetype.h"
 #include "platform/output_ddp.h"
 #include "platform/output_zedmd.h"
 #include "platform/video_ffmpeg.h"
@@ -30,8 +31,14 @@ void catchStopSignals() {
 
 int main(int argc, char** argv) {
     catchStopSignals();
-    lg::ConvertSources sources{lg::pixbufPictureDecoder(), lg::ffmpegVideoSource(), lg::webpAnimationSource(),
-                               lg::ffmpegAnimationSource(), lg::zedmdOutput(), lg::ddpOutput()};
+    lg::ConvertSources sources;
+    sources.picture = lg::pixbufPictureDecoder();
+    sources.video = lg::ffmpegVideoSource();
+    sources.webp = lg::webpAnimationSource();
+    sources.apng = lg::ffmpegAnimationSource();
+    sources.zedmd = lg::zedmdOutput();
+    sources.ddp = lg::ddpOutput();
+    sources.fonts = lg::freetypeFontService();
     sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

@@ -8,7 +8,7 @@
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Timing, Open, Output, PanelFit, PanelBrightness, Help, Version };
+enum class Opt { Fit, Timing, Open, Font, Output, PanelFit, PanelBrightness, Help, Version };
 
 constexpr size_t HELP_WIDTH = 74;
 
@@ -53,6 +53,11 @@ const OptionSpec<Opt> OPTIONS[] = {
      "choice; default frames",
      Opt::Timing},
     {"--open", "FILE", OPEN_HELP.c_str(), Opt::Open},
+    {"--font", "SPEC",
+     "the font the text key T types with: a DMDF font, a font file (.otb .pcf .bdf\n"
+     ".ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
+     "\"DejaVu Sans:pixelsize=9\"; default Terminus:pixelsize=12",
+     Opt::Font},
     {"--output", "DEVICE",
      "show the window on a LED panel too, from the start (F7 stops and starts\n"
      "it): zedmd (a ZeDMD on USB, its port found), zedmd:PORT (zedmd:/dev/ttyUSB0)\n"
@@ -181,6 +186,13 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                 o.problem = "bad value for --timing: \"" + std::string(value) + "\" (frames or source)";
                 return false;
             case Opt::Open: o.open = value; return true;
+            case Opt::Font:
+                if (std::strlen(value) < PATH_BUFFER) {
+                    o.font = value;
+                    return true;
+                }
+                o.problem = "bad value for --font: at most " + std::to_string(PATH_BUFFER - 1) + " characters";
+                return false;
             case Opt::PanelFit: panelfit = true; [[fallthrough]];
             case Opt::Output:
             case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.output, o.problem);

@@ -61,7 +61,7 @@ struct MenuEntry {
     MenuAction action;
     int code;  // character key or special key
 };
-constexpr int MENU_ENTRY_COUNT = 80;
+constexpr int MENU_ENTRY_COUNT = 83;
 extern const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT];
 
 }  // namespace lg

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/drawing.h"
+#include "core/font.h"
 #include "core/output.h"
 
 namespace lg {
@@ -137,6 +138,15 @@ struct RecoveryOffer {
 
 // Modal dialogs. Paths fit PATH_BUFFER bytes (at most 1023 characters).
 constexpr size_t PATH_BUFFER = 1024;
+
+// The line of text the text command asks for, and the font it is typed with.
+constexpr size_t TEXT_BUFFER = 1024;  // bytes of UTF-8, its end included
+struct TextRequest {
+    char text[TEXT_BUFFER] = {};
+    char fontspec[PATH_BUFFER] = {};  // shown, and replaced when the user picks another font
+    const char* fontname = "";        // what fontspec names, or why it does not open
+};
+
 struct DialogService {
     // fit: null for files that are never fitted; otherwise the mode the dialog starts from,
     // and the mode chosen in it when the dialog offers the choice (left alone when not).
@@ -150,6 +160,8 @@ struct DialogService {
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
     // A yes/no question before files are replaced ("... Replace them?"); true: replace.
     bool (*confirmReplace)(void* user, const char* question) = [](void*, const char*) { return false; };
+    // One line of text (and perhaps another font) into request; false: cancelled.
+    bool (*askText)(void* user, TextRequest* request) = [](void*, TextRequest*) { return false; };
     // At start-up, the recovery copies of editors that no longer run: the user sets each
     // offer's choice (Restore only where restorable).
     void (*askRecovery)(void* user, RecoveryOffer* offers, int count) = [](void*, RecoveryOffer*, int) {};
@@ -319,6 +331,8 @@ struct Lumagrid {
     WorkState work;
     DisplayPace pace;
     RecoveryState recovery;
+    FontService fonts;                // the installed fonts (DMDF fonts need none)
+    char fontspec[PATH_BUFFER] = {};  // the text command's font; empty: the default
     OutputService output;       // the panel of settings.output
     LiveOutput* live = nullptr;  // its sender, once started
 };

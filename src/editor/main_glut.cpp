@@ -25,6 +25,7 @@
 #include "pages/page_store.h"
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
+#include "platform/font_freetype.h"
 #include "platform/output_ddp.h"
 #include "platform/output_zedmd.h"
 #include "platform/picture_pixbuf.h"
@@ -221,6 +222,8 @@ int main(int argc, char** argv) {
     app.video = lg::ffmpegVideoSource();
     app.webp = lg::webpAnimationSource();
     app.apng = lg::ffmpegAnimationSource();
+    app.fonts = lg::freetypeFontService();
+    std::memcpy(app.fontspec, options.font.c_str(), options.font.size() + 1);
     app.progress.begin = beginWork;
     app.progress.step = stepWork;
     app.progress.end = [](void*, const lg::WorkProgress&) {};

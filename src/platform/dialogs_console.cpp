@@ -129,6 +129,30 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool con
     return true;
 }
 
+bool askText(void* user, TextRequest* request) {
+    static_assert(TEXT_BUFFER <= PATH_BUFFER, "a line of text fits the line reader");
+    std::FILE* out = output(user);
+    std::fprintf(out, "Text in %s\nText (empty line cancels): ", request->fontname);
+    std::fflush(out);
+    char line[LINE_BUFFER];
+    switch (readLine(input(user), line)) {
+        case Line::End:
+            std::fputs("\nCancelled.\n", out);
+            return false;
+        case Line::TooLong:
+            std::fprintf(out, "Cancelled: a line of text holds at most %zu bytes.\n", TEXT_BUFFER - 1);
+            return false;
+        case Line::Read:
+            break;
+    }
+    if (line[0] == '\0') {
+        std::fputs("Cancelled.\n", out);
+        return false;
+    }
+    std::memcpy(request->text, line, std::strlen(line) + 1);
+    return true;
+}
+
 void askRecovery(void* user, RecoveryOffer* offers, int count) {
     std::FILE* in = input(user);
     std::FILE* out = output(user);
@@ -164,7 +188,7 @@ void showError(void* user, const char* text, const char* title) {
 }  // namespace
 
 DialogService consoleDialogs(ConsoleStreams* streams) {
-    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askRecovery, streams};
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, streams};
 }
 
 }  // namespace lg

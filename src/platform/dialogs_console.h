@@ -22,9 +22,11 @@ struct ConsoleStreams {
 // y cancels.
 // The fit mode is not asked: it stays the command line's. confirmReplace prints the question
 // with "[y/N]" and reads a line: y replaces, anything else (the end of input too) keeps the
-// files. askRecovery lists the copies on `out`, numbered from 1, and reads one line for each:
-// r restores it (where it can be), d discards it, anything else keeps it (the end of input
-// keeps the rest). showError prints "title: text" on `out`. `streams` (may be null) must outlive the
+// files. askText prints the font and reads one line of text (an empty line or the end of
+// input cancels; the font stays the one given). askRecovery lists the copies on `out`,
+// numbered from 1, and reads one line for each: r restores it (where it can be), d discards
+// it, anything else keeps it (the end of input keeps the rest). showError prints
+// "title: text" on `out`. `streams` (may be null) must outlive the
 // service.
 DialogService consoleDialogs(ConsoleStreams* streams = nullptr);
 

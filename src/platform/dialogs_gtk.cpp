@@ -260,6 +260,121 @@ bool confirmReplace(void*, const char* question) {
     return replace;
 }
 
+// The text dialog while it is up: the label that shows the font, and the font's spec.
+struct TextDialog {
+    GtkWidget* dialog = nullptr;
+    GtkWidget* font = nullptr;
+    std::string spec;
+};
+
+void showFont(TextDialog& t, const char* name) {
+    gchar* shown = g_utf8_make_valid(name, -1);
+    const std::string text = std::string("Font: ") + shown;
+    gtk_label_set_text(GTK_LABEL(t.font), text.c_str());
+    g_free(shown);
+}
+
+// A font of GTK's chooser as a fontconfig pattern: its family (the pattern's own characters
+// escaped), its size taken as dots, bold and italic.
+std::string patternOf(const PangoFontDescription* font) {
+    std::string pattern;
+    for (const char* p = pango_font_description_get_family(font); p && *p; ++p) {
+        if (std::strchr("\\-:,", *p)) pattern += '\\';
+        pattern += *p;
+    }
+    const int dots = (pango_font_description_get_size(font) + PANGO_SCALE / 2) / PANGO_SCALE;
+    if (dots > 0) pattern += ":pixelsize=" + std::to_string(dots);
+    if (pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD) pattern += ":bold";
+    if (pango_font_description_get_style(font) != PANGO_STYLE_NORMAL) pattern += ":italic";
+    return pattern;
+}
+
+void pickInstalledFont(GtkButton*, gpointer data) {
+    auto& t = *static_cast<TextDialog*>(data);
+    GtkWidget* chooser = gtk_font_chooser_dialog_new("Font", GTK_WINDOW(t.dialog));
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK) {
+        if (PangoFontDescription* font = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(chooser))) {
+            t.spec = patternOf(font);
+            pango_font_description_free(font);
+            showFont(t, t.spec.c_str());
+        }
+    }
+    gtk_widget_destroy(chooser);
+}
+
+void pickDmdfFont(GtkButton*, gpointer data) {
+    auto& t = *static_cast<TextDialog*>(data);
+    GtkWidget* dialog = newChooser("Open DMDF Font", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    addFilter(chooser, {"DMDF", "*.dmdf"}, true);
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (!name) continue;
+        switch (checkOpenPath(name)) {
+            case OpenPathCheck::Ok: {
+                char path[PATH_BUFFER];
+                accept(name, path);
+                t.spec = path;
+                showFont(t, path);
+                chosen = true;
+                break;
+            }
+            case OpenPathCheck::TooLong: refuse(dialog, tooLong()); break;
+            case OpenPathCheck::Missing: refuse(dialog, quoted(name) + " does not exist."); break;
+            case OpenPathCheck::Folder: refuse(dialog, quoted(name) + " is a folder."); break;
+        }
+        g_free(name);
+    }
+    gtk_widget_destroy(dialog);
+}
+
+bool askText(void*, TextRequest* request) {
+    if (!toolkitReady()) return consoleDialogs().askText(nullptr, request);
+    TextDialog t;
+    t.spec = request->fontspec;
+    t.dialog = gtk_dialog_new_with_buttons("Text", nullptr, GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
+                                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(t.dialog), GTK_RESPONSE_ACCEPT);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 8);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 40);
+    gtk_entry_set_text(GTK_ENTRY(entry), request->text);
+    t.font = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(t.font), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(t.font), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(t.font), 60);
+    showFont(t, request->fontname);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* installed = gtk_button_new_with_mnemonic("_Font…");
+    GtkWidget* dmdf = gtk_button_new_with_mnemonic("_DMDF Font…");
+    g_signal_connect(installed, "clicked", G_CALLBACK(pickInstalledFont), &t);
+    g_signal_connect(dmdf, "clicked", G_CALLBACK(pickDmdfFont), &t);
+    gtk_box_pack_start(GTK_BOX(buttons), installed, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), dmdf, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), t.font, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(t.dialog))), box);
+    gtk_widget_show_all(t.dialog);
+
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(t.dialog)) == GTK_RESPONSE_ACCEPT) {
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+        if (std::strlen(text) >= TEXT_BUFFER || t.spec.size() >= PATH_BUFFER) {
+            refuse(t.dialog, "The text holds at most " + std::to_string(TEXT_BUFFER - 1) + " bytes.");
+            continue;
+        }
+        std::memcpy(request->text, text, std::strlen(text) + 1);
+        std::memcpy(request->fontspec, t.spec.c_str(), t.spec.size() + 1);
+        chosen = true;
+    }
+    closeDialog(t.dialog);
+    return chosen;
+}
+
 // The recovery dialog: a list of the copies and three buttons that act on the chosen one.
 enum RecoveryResponse { RESPONSE_RESTORE = 1, RESPONSE_KEEP, RESPONSE_DISCARD };
 constexpr const char* OFFER_KEY = "lumagrid-offer";
@@ -353,7 +468,7 @@ void showError(void*, const char* text, const char* title) {
 }  // namespace
 
 DialogService gtkDialogs() {
-    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askRecovery, nullptr};
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, nullptr};
 }
 
 DialogService platformDialogs() {

@@ -48,6 +48,11 @@ struct FakeDialogs {
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
     bool saveConfirms = false;           // the last save dialog was to confirm a replaced file
+    // The text dialog: the line it gives (empty: cancel), a font picked in it (empty: the one
+    // shown stays), and the font it showed.
+    std::string text;
+    std::string pickedFont;
+    std::string fontShown;
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
@@ -84,6 +89,14 @@ struct FakeDialogs {
             auto* self = static_cast<FakeDialogs*>(user);
             self->questions.emplace_back(question);
             return self->replace;
+        };
+        app.dialogs.askText = [](void* user, lg::TextRequest* request) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->fontShown = request->fontname;
+            if (self->text.empty()) return false;
+            std::snprintf(request->text, sizeof request->text, "%s", self->text.c_str());
+            if (!self->pickedFont.empty()) std::snprintf(request->fontspec, sizeof request->fontspec, "%s", self->pickedFont.c_str());
+            return true;
         };
     }
     bool answer(const std::string& given, char* path) {

@@ -178,6 +178,7 @@ TEST(Commands, CyclesTogglesAndEscape) {
     EXPECT_EQ(w.quitStatus, 0);
 }
 
+// T asks for text; with its dialog cancelled it too does nothing.
 TEST(Commands, UnboundUpperCaseLettersAndUnlistedKeysDoNothing) {
     TestApp t;
     FakeWindow w;
@@ -227,7 +228,7 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label.substr(label.size() - quoted.size()), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 13);
+    EXPECT_EQ(separators, 15);
     // The GIF save comes last, behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
@@ -238,7 +239,8 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
         "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
         "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
         "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
-        "Live Output On/Off 'F7'",
+        // ... the text after them, and the live output last.
+        "--------", "Text 'T'", "--------", "Live Output On/Off 'F7'",
     };
     ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
     for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);

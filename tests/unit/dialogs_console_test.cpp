@@ -218,6 +218,25 @@ TEST(ConsoleDialogs, SaveCancelsForAFolderOrAPathTooLong) {
     }
 }
 
+TEST(ConsoleDialogs, TextIsOneLineAfterTheFont) {
+    struct Case { std::string typed; bool given; std::string text; };
+    const Case cases[] = {
+        {"GAME OVER\r\nnext\n", true, "GAME OVER"},
+        {"\xC3\x9C" "ber\n", true, "\xC3\x9C" "ber"},
+        {"\n", false, ""},
+        {"", false, ""},
+        {std::string(1024, 'x') + "\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        Console console(c.typed);
+        lg::TextRequest request;
+        request.fontname = "Terminus Medium, 12 dots high";
+        EXPECT_EQ(console.dialogs.askText(console.dialogs.user, &request), c.given) << c.typed;
+        EXPECT_EQ(std::string(request.text), c.text);
+        EXPECT_EQ(console.output().rfind("Text in Terminus Medium, 12 dots high\nText (empty line cancels): ", 0), 0u);
+    }
+}
+
 TEST(ConsoleDialogs, ErrorBoxIsTitleColonText) {
     Console console("");
     console.dialogs.showError(console.dialogs.user,

@@ -9,12 +9,14 @@
 #include "commands/key_map.h"
 #include "commands/live_output.h"
 #include "commands/pace.h"
+#include "commands/text.h"
 #include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "fake_panel.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
+#include "scratch_dir.h"
 #include "test_app.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -114,6 +116,37 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
                   for (int i = 0; i < 35; ++i) lg::redo(t.app.store);
               }),
               0);
+}
+
+// A scroll makes every page of a line from the line's strip drawn once.
+TEST(NoAllocation, TextPagesOfADrawnLine) {
+#ifdef LUMAGRID_SANITIZED
+    GTEST_SKIP() << "the sanitizer owns malloc";
+#endif
+    lgtest::ScratchDir dir;
+    lgtest::TestApp t(lgtest::settings(16, 4));
+    // A DMDF font of 2 x 2 cells holding only 'A', with a half-bright dot, so that the pages
+    // blend and dither too.
+    const std::string header("FPDMDFNT\x02\x00\x02\x00\x5e\x00", 14);
+    const std::string a("\x02\x00\x04\x02\x04\x04", 6);
+    const std::string path = dir.write("f.dmdf", header + std::string(2 * ('A' - 32), '\0') + a + std::string(2 * (126 - 'A'), '\0'));
+    lg::Font font;
+    char error[lg::FONT_ERROR];
+    ASSERT_EQ(lg::openFont(lg::FontService{}, path.c_str(), false, font, error), lg::FontOpen::Ok);
+    lg::TextPlacement placement;
+    placement.scroll = lg::Scroll::Left;
+    lg::TextStyle style;
+    style.color = 3;
+    style.dither = lg::DitherMode::Stucki;
+    lg::TextJob job;
+    ASSERT_EQ(lg::beginTextJob(job, t.app, font, {"AAAAAAAAAAAAAAAAAAAAAAAAAAAA"}, placement, style, 0), lg::TextJobResult::Ok);
+    ASSERT_NE(lg::textJobPage(job, 0), nullptr);
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int64_t k = 1; k < lg::textJobPages(job); ++k) lg::textJobPage(job, k);
+              }),
+              0);
+    lg::endTextJob(job);
+    lg::closeFont(font);
 }
 
 // Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
