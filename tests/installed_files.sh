@@ -49,6 +49,18 @@ check "*.dmdf is application/x-font-dmdf" 'grep -q "^50:application/x-font-dmdf:
 check "the magic FPDMDFNT at offset 0 is application/x-font-dmdf" \
     'grep -aq "application/x-font-dmdf" "$work/mime/magic" && grep -aq "^>0=.\{0,2\}FPDMDFNT" "$work/mime/magic"'
 
+# The desktop entry offers every ending of the reader table under the type a file manager
+# gives it (the MIME database's, where it knows the ending), and nothing else.
+entry=$(ls "$share"/applications/*.desktop)
+offered=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' '\n' | sed '/^$/d' | LC_ALL=C sort)
+wanted=$(sed -n 's/^ *{"\([a-z0-9]*\)", "[^"]*", "\([^"]*\)",.*/\1 \2/p' "$source/src/commands/readers.h" |
+    while read -r ending type; do
+        known=$(cat /usr/share/mime/globs2 "$work/mime/globs2" 2>/dev/null | sed -n "s/^[0-9]*:\([^:]*\):\*\.$ending\$/\1/p" | head -1)
+        echo "${known:-$type}"
+    done | LC_ALL=C sort -u)
+check "the desktop entry offers the type of every ending the readers take" \
+    '[[ -n $wanted && $offered == "$wanted" ]]' || diff <(echo "$wanted") <(echo "$offered")
+
 # Each PNG icon has the size of its folder (PNG: width and height at bytes 16 to 23).
 for png in "$share"/icons/hicolor/*x*/apps/lumagrid.png; do
     size=$(basename "$(dirname "$(dirname "$png")")")
@@ -75,8 +87,8 @@ if [[ -r $completion ]]; then
     # The words of --to run over two lines of the help.
     check "completion of --to offers the formats" \
         '[[ $(complete_line lumagrid-convert --to "" | tr "\n" " ") == *"gif-preview "*"pgm "*"txt "* ]]'
-    check "completion of --to dmdf offers the two font formats" \
-        '[[ $(complete_line lumagrid-convert --to dmdf | tr "\n" " ") == "dmdf-frames dmdf-sheet " ]]'
+    check "completion of --to dmdf offers the three font formats" \
+        '[[ $(complete_line lumagrid-convert --to dmdf | tr "\n" " ") == "dmdf-font dmdf-frames dmdf-sheet " ]]'
     check "completion of --dither=s offers stucki" '[[ $(complete_line lumagrid-convert --dither=s) == stucki ]]'
     check "completion of a number offers nothing" '[[ -z $(complete_line lumagrid-convert --size "") ]]'
     touch "$work/pic.png"

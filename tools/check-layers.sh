@@ -8,7 +8,7 @@ set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 
 declare -A rank=([core]=0 [pages]=1 [formats]=2 [display]=3 [commands]=4 [platform]=5 [editor]=6 [cli]=6)
-outside='^(gtk|gdk|gdk-pixbuf|glib|GL|libav[a-z]*|libswscale|webp|png)/'
+outside='^(gtk|gdk|gdk-pixbuf|glib|GL|libav[a-z]*|libswscale|webp|png|freetype|fontconfig)/|^ft2build\.h$'
 faults=0
 
 while IFS= read -r file; do

@@ -22,11 +22,13 @@ packages=(build-essential cmake pkg-config zlib1g-dev libgif-dev
           freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri
           libgtk-3-dev libgdk-pixbuf-2.0-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libwebp-dev
+          libfreetype-dev libfontconfig-dev fonts-terminus-otb
           librsvg2-bin
           libgtest-dev libgmock-dev libbenchmark-dev)
 if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
                imagemagick ffmpeg gifsicle socat clang libclang-rt-14-dev llvm time hyperfine jq
+               fonts-dejavu-core fonts-spleen
                desktop-file-utils appstream man-db bash-completion lintian debootstrap)
 fi
 

@@ -37,7 +37,7 @@ fi
 cmake -S . -B build-converter -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAGRID_EDITOR=OFF -DLUMAGRID_TESTS=ON \
       -DLUMAGRID_BENCH=OFF >/dev/null
 cmake --build build-converter -j"$(nproc)"
-ctest --test-dir build-converter --output-on-failure -j2
+tools/run-ctest.sh build-converter
 
 for binary in build-converter/lumagrid-convert build-converter/modules/*.so; do
     if ldd "$binary" | grep -E 'libgtk|libgdk-3|libGL|libglut|libGLU|libEGL'; then

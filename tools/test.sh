@@ -4,4 +4,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh --test
-ctest --test-dir build --output-on-failure -j2
+tools/run-ctest.sh build

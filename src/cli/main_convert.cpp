@@ -28,9 +28,16 @@ void catchStopSignals() {
 
 int main(int argc, char** argv) {
     catchStopSignals();
-    // The media libraries are loaded only by a job that reads a file they decode.
+    // The media and font libraries are loaded only by a job that reads a file or a font of theirs.
     const lg::MediaServices media = lg::servicesOnDemand();
-    lg::ConvertSources sources{media.picture, media.video, media.webp, media.apng, lg::zedmdOutput(), lg::ddpOutput()};
+    lg::ConvertSources sources;
+    sources.picture = media.picture;
+    sources.video = media.video;
+    sources.webp = media.webp;
+    sources.apng = media.apng;
+    sources.fonts = media.fonts;
+    sources.zedmd = lg::zedmdOutput();
+    sources.ddp = lg::ddpOutput();
     sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

@@ -24,10 +24,6 @@
 namespace lg {
 namespace {
 
-constexpr FileFilter ANIMATION_FILTERS[] = {
-    {"All", "*.*"}, {"AVI", "*.avi"}, {"DIVX", "*.divx"}, {"GIF", "*.gif"}, {"DMDF", "*.dmdf"},
-};
-
 constexpr size_t PAGE_BYTES = 4096;  // the system's memory page (the least it has)
 
 // What a source made of frame n: the grid holds it; it could not be had and its page repeats
@@ -381,7 +377,8 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, LoadChoices choices,
 }  // namespace
 
 ImportResult importAnimation(Lumagrid& app, DitherMode mode) {
-    return loadIntoGrid(app, ANIMATION_FILTERS, true, [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
+    return loadIntoGrid(app, openDialogFilters(LoadDialog::Animation), true,
+                        [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
         switch (animationReaderFor(path)) {
             case AnimationReader::Gif: return importGif(app, mode, choices, path, grid);
             case AnimationReader::Webp: return importAnimated(app, mode, choices, app.webp, path, grid);

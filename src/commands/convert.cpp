@@ -21,8 +21,12 @@
 #include "commands/open_file.h"
 #include "commands/readers.h"
 #include "commands/startup.h"
+#include "commands/text.h"
 #include "core/settings.h"
 #include "display/title.h"
+#include "formats/dmdf_font.h"
+#include "formats/output_file.h"
+#include "pages/page_store.h"
 
 namespace lg {
 namespace {
@@ -31,7 +35,8 @@ constexpr const char* PROGRAM = "lumagrid-convert";
 
 enum class Opt {
     Size, Colors, Darkest, Stencil, Load, Dither, Fit, Timing, To, StencilMode, Scheme, Delay, First, Last,
-    Play, Output, Loop, PanelFit, PanelBrightness, Quiet, Progress, Help, Version
+    Text, Font, ShowFont, TextLevels, Align, Valign, At, Color, Background, Scroll, Step,
+    Play, Output, Loop, PanelFit, PanelBrightness, Quiet, Progress, Help, Version,
 };
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
@@ -54,8 +59,9 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      Opt::Timing},
     {"--to", "FORMAT",
      "pgm | pgm-linear | txt | dmdf-sheet | dmdf-frames | png | gif |\n"
-     "gif-preview (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
-     ".dmdf dmdf-frames, .png png, .gif gif)",
+     "gif-preview | dmdf-font (default by OUTPUT's ending: .pgm pgm, .txt txt,\n"
+     ".dmdf dmdf-frames, .png png, .gif gif; dmdf-font: the 95 glyphs 32 to 126\n"
+     "of --font as a DMDF font)",
      Opt::To},
     {"--stencil-mode", nullptr,
      "stencil mode on (font exports write stencil dots as level 7; png and\ngif-preview show the checkerboard)",
@@ -67,6 +73,33 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
     {"--delay", "MS", "time per page of gif, gif-preview and --play, 1 to 655350 ms (default 25)", Opt::Delay},
     {"--first", "N", "export or play pages from N on, counted from 1 (default: the first)", Opt::First},
     {"--last", "M", "export or play pages up to M, counted from 1 (default: the last)", Opt::Last},
+    {"--text", "TEXT",
+     "type TEXT instead of loading an INPUT: a page per line of it, or the\n"
+     "pages of each line crossing the display with --scroll; - reads the\n"
+     "lines from standard input",
+     Opt::Text},
+    {"--font", "SPEC",
+     "font of --text and dmdf-font: a DMDF font, a font file (.otb .pcf .pcf.gz\n"
+     ".bdf .ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
+     "\"DejaVu Sans:pixelsize=9\" (default Terminus:pixelsize=12)",
+     Opt::Font},
+    {"--show-font", nullptr, "print which font and size --font names, and exit", Opt::ShowFont},
+    {"--text-levels", nullptr,
+     "outline fonts give their grey coverage, made into levels as --dither says\n(default: hinted one-bit ink)",
+     Opt::TextLevels},
+    {"--align", "H", "left | center | right: where --text goes across (default left)", Opt::Align},
+    {"--valign", "V", "top | middle | bottom: where --text goes down (default top)", Opt::Valign},
+    {"--at", "X,Y",
+     "the dot that --align and --valign put the text's edge or middle on\n"
+     "(default: the display's edge or middle they name)",
+     Opt::At},
+    {"--color", "INDEX", "colour index of the text, 0 the darkest (default: the brightest)", Opt::Color},
+    {"--background", "INDEX", "colour index of the rest of each page of --text (default 0)", Opt::Background},
+    {"--scroll", "DIR",
+     "left | right | up | down: the text enters on one side and leaves on the\n"
+     "other, a page per --step, from the first page it shows on to the last",
+     Opt::Scroll},
+    {"--step", "N", "dots the text moves from page to page of --scroll (default 1)", Opt::Step},
     {"--play", nullptr,
      "show the pages on the panel of --output, --delay each, instead of saving\n"
      "them (give INPUT alone)",
@@ -106,15 +139,19 @@ constexpr const char* USAGE_TAIL =
     "Pictures, GIFs, animated WebP and PNG files and videos of another size than the display\n"
     "are fitted as --fit says (pictures turned upright first).\n"
     "Existing files of the names written are replaced without asking, as cp does.\n"
-    "With --play, INPUT's pages are shown on a LED panel instead: each --delay long, the\n"
-    "range --loop times, as the window shows them in the colour scheme of --scheme.\n"
+    "With --text there is no INPUT: the pages are the text in the font of --font (a DMDF\n"
+    "font, or any installed font through FreeType and fontconfig; a character the font lacks\n"
+    "is drawn as its U+FFFD or its '?', or skipped), saved to OUTPUT as above.\n"
+    "With --play, INPUT's pages (or those of --text) are shown on a LED panel instead:\n"
+    "each for --delay, the range --loop times, as the window shows them in the colour\n"
+    "scheme of --scheme.\n"
     "SIGINT (Ctrl+C) or SIGTERM stops the run: no file is created or replaced.\n"
     "Exit status: 0 every file written (or every page played), 1 an input or output\n"
     "failure (a panel that is missing, goes away, refuses or stops answering too), 2 a\n"
     "usage error, 130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 
 enum class LoadOption { Auto, Picture, Animation, Txt };
-enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview };
+enum class Format { Auto, Pgm, PgmLinear, Txt, DmdfSheet, DmdfFrames, Png, Gif, GifPreview, DmdfFont };
 
 constexpr Word<LoadOption> LOAD_WORDS[] = {
     {"picture", LoadOption::Picture}, {"animation", LoadOption::Animation}, {"txt", LoadOption::Txt}};
@@ -123,7 +160,11 @@ constexpr Word<DitherMode> DITHER_WORDS[] = {
 constexpr Word<Format> FORMAT_WORDS[] = {
     {"pgm", Format::Pgm},           {"pgm-linear", Format::PgmLinear},   {"txt", Format::Txt},
     {"dmdf-sheet", Format::DmdfSheet}, {"dmdf-frames", Format::DmdfFrames}, {"png", Format::Png},
-    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}};
+    {"gif", Format::Gif},           {"gif-preview", Format::GifPreview}, {"dmdf-font", Format::DmdfFont}};
+constexpr Word<HAlign> ALIGN_WORDS[] = {{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
+constexpr Word<VAlign> VALIGN_WORDS[] = {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}};
+constexpr Word<Scroll> SCROLL_WORDS[] = {
+    {"left", Scroll::Left}, {"right", Scroll::Right}, {"up", Scroll::Up}, {"down", Scroll::Down}};
 constexpr Word<Format> OUTPUT_ENDINGS[] = {{".pgm", Format::Pgm},
                                            {".txt", Format::Txt},
                                            {".dmdf", Format::DmdfFrames},
@@ -152,11 +193,25 @@ struct Options {
     bool version = false;
     const char* input = nullptr;
     const char* output = nullptr;
+    // Typing text.
+    const char* text = nullptr;  // "-": standard input
+    const char* font = nullptr;  // null: DEFAULT_FONT
+    bool showfont = false;
+    bool textlevels = false;
+    TextPlacement placement;
+    int64_t color = -1;  // -1: the brightest
+    int64_t background = 0;
+    const char* textoption = nullptr;  // the first option given that only text takes
+    bool stepgiven = false;
 };
 
 void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [OPTIONS] --text TEXT OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [OPTIONS] --to dmdf-font OUTPUT\n", PROGRAM);
+    std::fprintf(to, "       %s [--font SPEC] --show-font\n", PROGRAM);
     std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] INPUT\n", PROGRAM);
+    std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] --text TEXT\n", PROGRAM);
     printOptions(to, OPTIONS, 20);
     std::fputs(USAGE_TAIL, to);
 }
@@ -178,6 +233,14 @@ bool parsePair(const char* text, char separator, int64_t& a, int64_t& b) {
     const char* at = std::strchr(text, separator);
     if (!at) return false;
     return parseCount(std::string(text, at).c_str(), a) && parseCount(at + 1, b);
+}
+
+// A count with an optional minus sign, within the 32-bit range.
+bool parseSigned(const char* text, int64_t& value) {
+    const bool negative = *text == '-';
+    if (!parseCount(text + negative, value) || value > INT32_MAX) return false;
+    if (negative) value = -value;
+    return true;
 }
 
 uint32_t clamp32(int64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
@@ -222,6 +285,32 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             if (!parseCount(value, a) || a < 1) return problem = bad + " (pages count from 1)", false;
             (spec.id == Opt::First ? o.first : o.last) = a;
             return true;
+        case Opt::Text: o.text = value; return true;
+        case Opt::Font: o.font = value; return true;
+        case Opt::ShowFont: o.showfont = true; return true;
+        case Opt::TextLevels: o.textlevels = true; return true;
+        case Opt::Align: return lookUp(ALIGN_WORDS, value, o.placement.align) || (problem = bad, false);
+        case Opt::Valign: return lookUp(VALIGN_WORDS, value, o.placement.valign) || (problem = bad, false);
+        case Opt::At: {
+            const char* comma = std::strchr(value, ',');
+            if (!comma || !parseSigned(std::string(value, comma).c_str(), a) || !parseSigned(comma + 1, b))
+                return problem = bad + " (two whole numbers)", false;
+            o.placement.at = true;
+            o.placement.atx = a;
+            o.placement.aty = b;
+            return true;
+        }
+        case Opt::Color:
+        case Opt::Background:
+            if (!parseCount(value, a)) return problem = bad, false;
+            (spec.id == Opt::Color ? o.color : o.background) = a;
+            return true;
+        case Opt::Scroll: return lookUp(SCROLL_WORDS, value, o.placement.scroll) || (problem = bad, false);
+        case Opt::Step:
+            if (!parseCount(value, a) || a < 1 || a > INT32_MAX) return problem = bad + " (1 or more dots)", false;
+            o.placement.step = a;
+            o.stepgiven = true;
+            return true;
         case Opt::Play: o.play = true; return true;
         case Opt::Loop:
             if (!parseCount(value, a)) return problem = bad + " (a count, 0 for ever)", false;
@@ -239,24 +328,56 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
     return false;
 }
 
+// Options that only typing text takes.
+bool textOnly(Opt id) {
+    return id == Opt::Align || id == Opt::Valign || id == Opt::At || id == Opt::Color || id == Opt::Background ||
+           id == Opt::Scroll || id == Opt::Step;
+}
+
 bool parseArguments(int argc, const char* const* argv, Options& o, std::string& problem) {
     std::vector<int> positional;
-    if (!parseOptions(argc, argv, OPTIONS, positional, problem,
-                      [&](const OptionSpec<Opt>& spec, const char* value) { return applyOption(o, spec, value, problem); }))
+    if (!parseOptions(argc, argv, OPTIONS, positional, problem, [&](const OptionSpec<Opt>& spec, const char* value) {
+            if (textOnly(spec.id) && !o.textoption) o.textoption = spec.name;
+            return applyOption(o, spec, value, problem);
+        }))
         return false;
     if (o.help || o.version) return true;
     if (o.first && o.last && o.first > o.last) return problem = "--first is after --last", false;
     if (!checkOutputOptions(o.settings.output, o.panelfit, problem)) return false;
     const bool output = o.settings.output.kind != OutputKind::None;
     if (o.play != output) return problem = o.play ? "--play needs --output" : "--output goes with --play", false;
-    if (o.play) {
-        if (positional.size() != 1) return problem = "with --play, give INPUT alone", false;
-        o.input = argv[positional[0]];
+    if (o.showfont) {
+        if (!positional.empty() || o.text || o.play) return problem = "--show-font takes no INPUT, OUTPUT, --text or --play", false;
         return true;
     }
-    if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
-    o.input = argv[positional[0]];
-    o.output = argv[positional[1]];
+    const bool fontexport = o.format == Format::DmdfFont;
+    if (o.text && fontexport) return problem = "--text and --to dmdf-font do not go together", false;
+    if (o.play && fontexport) return problem = "--play and --to dmdf-font do not go together", false;
+    if (!o.text && o.textoption) return problem = std::string(o.textoption) + " needs --text", false;
+    if (!o.text && !fontexport && (o.font || o.textlevels)) {
+        return problem = std::string(o.font ? "--font" : "--text-levels") + " needs --text, --to dmdf-font or --show-font",
+               false;
+    }
+    if (o.stepgiven && o.placement.scroll == Scroll::None) return problem = "--step needs --scroll", false;
+    if (o.play) {
+        // The panel takes the place of OUTPUT; --text takes the place of INPUT.
+        if (o.text) {
+            if (!positional.empty()) return problem = "with --play and --text, give no INPUT or OUTPUT", false;
+        } else {
+            if (positional.size() != 1) return problem = "with --play, give INPUT alone", false;
+            o.input = argv[positional[0]];
+        }
+        return true;
+    }
+    if (o.text || fontexport) {
+        if (positional.size() != 1) return problem = o.text ? "expected OUTPUT after --text" : "expected OUTPUT", false;
+        o.output = argv[positional[0]];
+        if (fontexport && (o.first || o.last)) return problem = "--first and --last do not go with --to dmdf-font", false;
+    } else {
+        if (positional.size() != 2) return problem = "expected INPUT and OUTPUT", false;
+        o.input = argv[positional[0]];
+        o.output = argv[positional[1]];
+    }
     if (o.format == Format::Auto) {
         for (const Word<Format>& w : OUTPUT_ENDINGS)
             if (endsWithNoCase(o.output, w.text)) o.format = w.value;
@@ -301,8 +422,9 @@ struct ProgressLine {
 void printProgress(ProgressLine& p, const WorkProgress& work, int64_t now) {
     char text[160];
     int n = formatWork(work, text, sizeof text);
-    const double seconds = double(now - p.started) / 1000;
-    if (seconds > 0 && n > 0 && size_t(n) < sizeof text) {
+    // Work done within the first millisecond counts as taking one: every line has its rate.
+    const double seconds = double(now - p.started > 0 ? now - p.started : 1) / 1000;
+    if (n > 0 && size_t(n) < sizeof text) {
         std::snprintf(text + n, sizeof text - size_t(n), ", %.0f %s/s", double(work.done) / seconds,
                       work.kind == WorkKind::Loading ? "frames" : "pages");
     }
@@ -360,7 +482,7 @@ void installDialogs(Lumagrid& app, Run& run) {
         std::strcpy(path, input);
         return true;
     };
-    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, char* path) {
+    app.dialogs.askSavePath = [](void* user, FileFilter, const char* defaultext, bool, char* path) {
         return completeSavePath(static_cast<Run*>(user)->options->output, defaultext, path);
     };
     app.dialogs.showError = [](void* user, const char* text, const char* title) {
@@ -403,7 +525,9 @@ constexpr int32_t PANEL_OPEN_MS = 60000;
 
 // Shows the active range on the panel, --delay a page, --loop times; the dialogs print the
 // panel's failure. SIGINT or SIGTERM ends it between pages (and while the panel opens).
-int play(Lumagrid& app, const Options& o, const ConvertSources& sources, FILE* err) {
+// With `pages` (text), their pages are made one by one and shown through the current page
+// instead; a page that cannot be made ends the run with 1 (the caller says why).
+int play(Lumagrid& app, const Options& o, const ConvertSources& sources, const PageSource* pages, FILE* err) {
     app.output = app.settings.output.kind == OutputKind::Zedmd ? sources.zedmd : sources.ddp;
     using Clock = std::chrono::steady_clock;
     // Waits in short slices, so that a signal is answered within a tenth of a second even
@@ -431,8 +555,18 @@ int play(Lumagrid& app, const Options& o, const ConvertSources& sources, FILE* e
     const auto delay = std::chrono::milliseconds(app.settings.delayms);
     auto due = Clock::now();
     for (int64_t round = 0; o.loop == 0 || round < o.loop; ++round) {
-        for (int32_t page = app.store.firstactive; page <= app.store.lastactive; ++page) {
-            app.store.currentpage = page;
+        const int32_t first = pages ? pages->first : app.store.firstactive;
+        const int32_t last = pages ? pages->last : app.store.lastactive;
+        for (int32_t page = first; page <= last; ++page) {
+            if (!pages) {
+                app.store.currentpage = page;
+            } else if (const uint8_t* dots = pages->dots(pages->user, page)) {
+                std::memcpy(currentDots(app.store), dots, size_t(app.settings.xres) * size_t(app.settings.yres));
+                ++app.store.changes;
+            } else {
+                endLiveOutput(app, 0);
+                return 1;
+            }
             offerLiveOutput(app);
             due += delay;
             const auto now = Clock::now();
@@ -451,11 +585,140 @@ int play(Lumagrid& app, const Options& o, const ConvertSources& sources, FILE* e
     return endLiveOutput(app, 2000) ? 0 : 1;
 }
 
+int stoppedBy(const ConvertSources& sources, FILE* err) { return stopped(err, sources.stop ? *sources.stop : SIGINT); }
+
+// Saves pages (the store's active range when null) to OUTPUT and prints the files written.
+int save(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, const PageSource* pages, FILE* out,
+         FILE* err) {
+    std::vector<ExportFile> files;
+    const ExportKind kind = exportKindOf(o.format);
+    const ExportResult result = pages ? exportPages(app, kind, *pages, &files) : exportActiveRange(app, kind, &files);
+    if (result == ExportResult::Stopped) return stoppedBy(sources, err);
+    if (result != ExportResult::Written) {
+        if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
+        return 1;
+    }
+    if (!o.quiet) {
+        for (const ExportFile& file : files) std::fprintf(out, "%s\n", file.path.c_str());
+    }
+    return 0;
+}
+
+int loadAndSave(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, FILE* out, FILE* err) {
+    const ImportResult loaded = importAs(app, loadKindOf(o), o.dither);
+    if (loaded == ImportResult::Stopped || stopAsked(sources.stop)) return stoppedBy(sources, err);
+    // Every failed load has printed its box; a cancel means the dialog refused the path.
+    if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
+    if (loaded != ImportResult::Loaded) return 1;
+    // Frames of a video that could not be decoded have printed their box; the pages are
+    // still saved, but the run does not count as clean.
+    const bool framesFailed = run.failed;
+    const int64_t pages = app.store.pagecount;
+    if (o.first > pages || o.last > pages) {
+        return fail(err, std::string(o.input) + " holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                             "; --first and --last must lie within");
+    }
+    app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
+    app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
+    const int status = o.play ? play(app, o, sources, nullptr, err) : save(app, o, sources, run, nullptr, out, err);
+    return status == 0 && framesFailed ? 1 : status;
+}
+
+int openFontOf(const Options& o, const ConvertSources& sources, Font& font, FILE* err) {
+    char error[FONT_ERROR];
+    if (openFont(sources.fonts, o.font ? o.font : DEFAULT_FONT, o.textlevels, font, error) != FontOpen::Ok)
+        return fail(err, error);
+    return 0;
+}
+
+std::string readAllText(FILE* in) {
+    std::string text;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+    return text;
+}
+
+// The pages of the text, made one by one as the save asks for them.
+int typeText(Lumagrid& app, const Options& o, const ConvertSources& sources, const Run& run, FILE* out, FILE* err) {
+    const uint32_t numcolors = app.settings.numcolors;
+    const int64_t color = o.color < 0 ? int64_t(numcolors) - 1 : o.color;
+    for (const auto& [name, value] : {std::pair{"--color", color}, std::pair{"--background", o.background}}) {
+        if (value >= int64_t(numcolors)) {
+            return fail(err, std::string(name) + " " + std::to_string(value) + " is not a colour of this display (0 to " +
+                                 std::to_string(numcolors - 1) + ")");
+        }
+    }
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    const bool fromInput = std::strcmp(o.text, "-") == 0;
+    std::vector<std::string> lines = textLines(fromInput ? readAllText(sources.textinput ? sources.textinput : stdin) : o.text);
+    TextStyle style;
+    style.color = uint32_t(color);
+    style.dither = o.dither;
+    TextJob job;
+    const TextJobResult begun = beginTextJob(job, app, font, std::move(lines), o.placement, style, uint32_t(o.background));
+    int status = 0;
+    const int64_t pages = textJobPages(job);
+    if (begun == TextJobResult::TooManyPages) status = fail(err, "the text makes more than 2147483647 pages");
+    else if (begun != TextJobResult::Ok) status = fail(err, "out of memory");
+    else if (pages == 0) status = fail(err, "the text shows on no page");
+    else if (o.first > pages || o.last > pages) {
+        status = fail(err, "the text makes " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
+                               "; --first and --last must lie within");
+    }
+    if (status == 0) {
+        PageSource source = textJobSource(job);
+        if (o.first) source.first = int32_t(o.first - 1);
+        if (o.last) source.last = int32_t(o.last - 1);
+        status = o.play ? play(app, o, sources, &source, err) : save(app, o, sources, run, &source, out, err);
+        if (status != 0 && job.failure != TextJobResult::Ok) {
+            fail(err, job.failure == TextJobResult::TooLarge ? "a line of the text is too long to draw" : "out of memory");
+        }
+    }
+    endTextJob(job);
+    closeFont(font);
+    return status;
+}
+
+int showFont(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    std::fprintf(out, "%s\n", font.info.name);
+    closeFont(font);
+    return 0;
+}
+
+int exportFont(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
+    char path[PATH_BUFFER];
+    if (!completeSavePath(o.output, "dmdf", path)) return fail(err, std::string(o.output) + ": path longer than 1023 characters");
+    Font font;
+    if (const int failed = openFontOf(o, sources, font, err)) return failed;
+    OutputFile file;
+    int status = 0;
+    if (!beginOutputFile(file, path)) {
+        status = fail(err, std::string("cannot write ") + path);
+    } else if (const DmdfFontWrite written = writeDmdfFont(font, file); written != DmdfFontWrite::Ok) {
+        abandonOutputFile(file);
+        status = fail(err, std::string(font.info.name) + ": " +
+                               (written == DmdfFontWrite::TooLarge ? DMDF_FONT_TOO_LARGE : DMDF_FONT_NO_GLYPHS));
+    } else if (!finishOutputFile(file)) {
+        status = fail(err, std::string("cannot write ") + path);
+    } else if (!o.quiet) {
+        std::fprintf(out, "%s\n", path);
+    }
+    closeFont(font);
+    return status;
+}
+
 int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* err) {
-    struct stat info;
-    if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail(err, std::string(o.input) + " is a folder");
-    const LoadKind kind = loadKindOf(o);
+    if (o.showfont) return showFont(o, sources, out, err);
+    if (o.format == Format::DmdfFont) return exportFont(o, sources, out, err);
+    if (!o.text) {
+        struct stat info;
+        if (stat(o.input, &info) != 0) return fail(err, std::string("cannot open ") + o.input + ": " + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return fail(err, std::string(o.input) + " is a folder");
+    }
 
     Lumagrid app;
     const StartupResult started = createLumagrid(app, o.settings, false);
@@ -478,46 +741,9 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     app.editor.drawingscheme = o.drawingscheme;
     app.editor.colorscheme = o.colorscheme;
 
-    int status = 0;
-    const ImportResult loaded = importAs(app, kind, o.dither);
-    if (loaded == ImportResult::Stopped || stopAsked(sources.stop)) {
-        destroyLumagrid(app);
-        return stopped(err, sources.stop ? *sources.stop : SIGINT);
-    }
-    // Every failed load has printed its box; a cancel means the dialog refused the path.
-    if (loaded == ImportResult::Cancelled) fail(err, std::string(o.input) + ": path longer than 1023 characters");
-    if (loaded != ImportResult::Loaded) status = 1;
-    // Frames of a video that could not be decoded have printed their box; the pages are
-    // still saved, but the run does not count as clean.
-    const bool framesFailed = loaded == ImportResult::Loaded && run.failed;
-    const int64_t pages = app.store.pagecount;
-    if (status == 0 && (o.first > pages || o.last > pages)) {
-        status = fail(err, std::string(o.input) + " holds " + std::to_string(pages) + (pages == 1 ? " page" : " pages") +
-                               "; --first and --last must lie within");
-    }
-    if (status == 0) {
-        app.store.firstactive = o.first ? int32_t(o.first - 1) : 0;
-        app.store.lastactive = o.last ? int32_t(o.last - 1) : app.store.pagecount - 1;
-    }
-    if (status == 0 && o.play) {
-        status = play(app, o, sources, err);
-    } else if (status == 0) {
-        std::vector<ExportFile> files;
-        const ExportResult exported = exportActiveRange(app, exportKindOf(o.format), &files);
-        if (exported == ExportResult::Stopped) {
-            destroyLumagrid(app);
-            return stopped(err, sources.stop ? *sources.stop : SIGINT);
-        }
-        const bool written = exported == ExportResult::Written;
-        if (!written) {
-            if (!run.failed) fail(err, std::string(o.output) + ": path longer than 1023 characters");
-            status = 1;
-        } else if (!o.quiet) {
-            for (const ExportFile& file : files) std::fprintf(out, "%s\n", file.path.c_str());
-        }
-    }
+    const int status = o.text ? typeText(app, o, sources, run, out, err) : loadAndSave(app, o, sources, run, out, err);
     destroyLumagrid(app);
-    return status == 0 && framesFailed ? 1 : status;
+    return status;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "core/font.h"
 #include "core/lumagrid.h"
 
 namespace lg {
@@ -17,7 +18,8 @@ namespace lg {
 // one line says so). Pictures, videos and animated pictures are read with sources; --play
 // sends the pages to the panel of sources' zedmd or ddp output. Progress goes to err as a
 // line updated in place when err is a terminal, as one line per update with --progress
-// otherwise, never with --quiet.
+// otherwise, never with --quiet. --text - reads its lines from textinput (null: standard
+// input); fonts opens the installed fonts (DMDF fonts need no service).
 struct ConvertSources {
     PictureDecoder picture;
     VideoFrameSource video;
@@ -26,6 +28,8 @@ struct ConvertSources {
     OutputService zedmd;
     OutputService ddp;
     const volatile std::sig_atomic_t* stop = nullptr;  // a signal's number once it asks the run to stop
+    FontService fonts;
+    FILE* textinput = nullptr;
 };
 int runConvert(int argc, const char* const* argv, const ConvertSources& sources, FILE* out, FILE* err);
 

@@ -3,13 +3,45 @@
 #include <cstring>
 
 #include "commands/option_table.h"
+#include "commands/readers.h"
 
 namespace lg {
 namespace {
 
-enum class Opt { Fit, Timing, Open, Output, PanelFit, PanelBrightness, Help, Version };
+enum class Opt { Fit, Timing, Open, Font, Output, PanelFit, PanelBrightness, Help, Version };
 
-constexpr OptionSpec<Opt> OPTIONS[] = {
+constexpr size_t HELP_WIDTH = 74;
+
+// Words joined by spaces, a line break before a word that would pass HELP_WIDTH.
+std::string wrapped(const std::string& text) {
+    std::string out;
+    size_t column = 0, at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (column > 0 && column + 1 + word.size() > HELP_WIDTH) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            column += 1;
+        }
+        out += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return out;
+}
+
+// The kinds --open tells apart, with the endings of the reader table.
+const std::string OPEN_HELP = wrapped(
+    "load FILE into the first page(s) at start, without dithering, as the load key for its kind does: h for a "
+    "TXT picture (" + endingsOf({LoadKind::Txt}) + "); u for an animation or video (" + endingsOf({LoadKind::Animation}) +
+    "), an animated .png or a full-page .dmdf font; j for anything else (a PGM file or a picture: " +
+    endingsOf({LoadKind::Picture, LoadKind::ByPngFrames}) + ", ...; a .dmdf font sheet); an empty FILE loads nothing");
+
+const OptionSpec<Opt> OPTIONS[] = {
     {"--fit", "MODE",
      "pictures, GIFs, animated WebP and PNG files and videos of another size than the\n"
      "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
@@ -20,11 +52,12 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "playback, so the animation keeps its speed); the start of the open dialog's\n"
      "choice; default frames",
      Opt::Timing},
-    {"--open", "FILE",
-     "load FILE into the first page(s) at start, without dithering, as the load key\n"
-     "for its kind does (TXT picture, GIF or video, DMDF font, picture or PGM);\n"
-     "an empty FILE loads nothing",
-     Opt::Open},
+    {"--open", "FILE", OPEN_HELP.c_str(), Opt::Open},
+    {"--font", "SPEC",
+     "the font the text key T types with: a DMDF font, a font file (.otb .pcf .bdf\n"
+     ".ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
+     "\"DejaVu Sans:pixelsize=9\"; default Terminus:pixelsize=12",
+     Opt::Font},
     {"--output", "DEVICE",
      "show the window on a LED panel too, from the start (F7 stops and starts\n"
      "it): zedmd (a ZeDMD on USB, its port found), zedmd:PORT (zedmd:/dev/ttyUSB0)\n"
@@ -153,6 +186,13 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                 o.problem = "bad value for --timing: \"" + std::string(value) + "\" (frames or source)";
                 return false;
             case Opt::Open: o.open = value; return true;
+            case Opt::Font:
+                if (std::strlen(value) < PATH_BUFFER) {
+                    o.font = value;
+                    return true;
+                }
+                o.problem = "bad value for --font: at most " + std::to_string(PATH_BUFFER - 1) + " characters";
+                return false;
             case Opt::PanelFit: panelfit = true; [[fallthrough]];
             case Opt::Output:
             case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.output, o.problem);

@@ -18,6 +18,7 @@ struct EditorOptions {
     bool help = false;
     bool version = false;
     std::string open;                // a file to load at start; empty: none
+    std::string font;                // the text key's font; empty: the default
     std::string problem;             // a usage error; empty when the line is fine
     std::vector<char*> rest;         // argv[0] and every argument that is not an option of ours
 };

@@ -81,10 +81,10 @@ inline char* appendDecimal(const DecimalTable& d, uint8_t index, char* out) {
     return out + d.length[index];
 }
 
-const uint8_t* pageDots(const Lumagrid& app, int32_t page) { return app.store.pages[page].dots; }
+const uint8_t* pageDots(const PageSource& pages, int32_t page) { return pages.dots(pages.user, page); }
 
 // PGM: header, then one grey value per line, row-major.
-void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& out) {
+void writePgm(const Lumagrid& app, ExportKind kind, const PageSource& pages, int32_t page, OutputFile& out) {
     uint32_t grey[256];
     const Palette& palette = app.palette;
     if (kind == ExportKind::PgmPreview) tablePerIndex(palette, [&](uint32_t i) { return levelLuminance(palette, i); }, grey);
@@ -95,7 +95,7 @@ void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& ou
     const int32_t xres = app.settings.xres;
     writeOutput(out, pgmHeader(xres, app.settings.yres));
     std::vector<char> line(size_t(xres) * 4);
-    const uint8_t* dots = pageDots(app, page);
+    const uint8_t* dots = pageDots(pages, page);
     for (int32_t y = 0; y < app.settings.yres; ++y, dots += xres) {
         char* p = line.data();
         for (int32_t x = 0; x < xres; ++x) {
@@ -107,15 +107,16 @@ void writePgm(const Lumagrid& app, ExportKind kind, int32_t page, OutputFile& ou
 }
 
 // Single-frame font: the 95 cells of the page, placed as a strip band after band.
-void writeFontPerPage(const Lumagrid& app, int32_t page, const uint32_t (&level)[256], OutputFile& out) {
+void writeFontPerPage(const Lumagrid& app, const PageSource& pages, int32_t page, const uint32_t (&level)[256],
+                      OutputFile& out) {
     int32_t w, h;
     cellSize(app, ExportKind::FontPerPage, w, h);
     uint8_t header[DMDF_HEADER_SIZE];
     buildDmdfHeader(uint8_t(w), uint8_t(h), header);
     writeOutput(out, header, sizeof header);
 
-    const uint8_t* dots = pageDots(app, page);
-    const int64_t size = int64_t(app.store.pagesize);
+    const uint8_t* dots = pageDots(pages, page);
+    const int64_t size = int64_t(app.settings.xres) * app.settings.yres;
     std::vector<uint8_t> record(2 + size_t(w) * size_t(h));
     record[0] = uint8_t(w);
     record[1] = 0;
@@ -133,7 +134,8 @@ void writeFontPerPage(const Lumagrid& app, int32_t page, const uint32_t (&level)
 }
 
 // Full-page font: one page per glyph; glyphs past the range are wholly transparent.
-void writeFontAllPages(const Lumagrid& app, const ExportFile& file, const uint32_t (&level)[256], OutputFile& out) {
+void writeFontAllPages(const Lumagrid& app, const PageSource& pages, const ExportFile& file, const uint32_t (&level)[256],
+                       OutputFile& out) {
     int32_t w, h;
     cellSize(app, ExportKind::FontAllPages, w, h);
     uint8_t header[DMDF_HEADER_SIZE];
@@ -147,7 +149,7 @@ void writeFontAllPages(const Lumagrid& app, const ExportFile& file, const uint32
     for (int32_t g = 0; g < DMDF_GLYPHS; ++g) {
         const int32_t page = file.firstpage + g;
         if (page <= file.lastpage) {
-            const uint8_t* dots = pageDots(app, page);
+            const uint8_t* dots = pageDots(pages, page);
             for (size_t i = 0; i < cell; ++i) record[2 + i] = uint8_t(level[dots[i]]);
         } else {
             std::memset(record.data() + 2, DMDF_TRANSPARENT, cell);
@@ -160,22 +162,24 @@ void sinkToOutput(void* user, const void* bytes, size_t size) { writeOutput(*sta
 
 // The page as the preview shows it without the cursor frame, (4 xres) x (4 yres) texels. The
 // texel image is the program's own; the next display pass rebuilds it anyway.
-const uint32_t* previewTexels(Lumagrid& app, int32_t page) {
-    buildTexelImage(app.image, app.palette, app.editor, pageDots(app, page));
+const uint32_t* previewTexels(Lumagrid& app, const PageSource& pages, int32_t page) {
+    buildTexelImage(app.image, app.palette, app.editor, pageDots(pages, page));
     return app.image.texels;
 }
 
 // PNG: the page's preview texels.
-bool writePngPreview(Lumagrid& app, int32_t page, OutputFile& out) {
+bool writePngPreview(Lumagrid& app, const PageSource& pages, int32_t page, OutputFile& out) {
     const int32_t width = 4 * app.settings.xres;
-    return encodePng(previewTexels(app, page), width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
+    return encodePng(previewTexels(app, pages, page), width, 4 * app.settings.yres, size_t(width), sinkToOutput, &out);
 }
 
 // Tells the work's progress after page `page` of the range is written; false once cancelled.
-bool pageWritten(Lumagrid& app, int32_t page) { return workGoesOn(app, int64_t(page) - app.store.firstactive + 1); }
+bool pageWritten(Lumagrid& app, const PageSource& pages, int32_t page) {
+    return workGoesOn(app, int64_t(page) - pages.first + 1);
+}
 
 // GIF, one pixel per dot: a frame per page, each level the grey of the PGM preview scale.
-bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
+bool writeGifAnimation(Lumagrid& app, const PageSource& pages, const ExportFile& file, OutputFile& out) {
     const Palette& palette = app.palette;
     std::vector<uint32_t> greys(palette.numcolors);
     for (uint32_t i = 0; i < palette.numcolors; ++i) greys[i] = levelLuminance(palette, i) * 0x010101u;
@@ -183,8 +187,8 @@ bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     GifEncoder gif;
     bool ok = beginGif(gif, xres, app.settings.yres, greys.data(), int(greys.size()), sinkToOutput, &out);
     for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
-        ok = addGifFrame(gif, pageDots(app, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms)) &&
-             pageWritten(app, page);
+        ok = addGifFrame(gif, pageDots(pages, page), size_t(xres), gifDelay(page - file.firstpage, app.settings.delayms)) &&
+             pageWritten(app, pages, page);
     }
     return endGif(gif) && ok;
 }
@@ -193,11 +197,11 @@ bool writeGifAnimation(Lumagrid& app, const ExportFile& file, OutputFile& out) {
 // percents are whole numbers, so a scheme has at most 101 dot colours; with their pattern
 // shades and the two checker colours a preview holds at most 207 colours, and the table is
 // exact (were it ever not, buildColorTable draws the rarest colours as their nearest).
-bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
+bool writeGifPreview(Lumagrid& app, const PageSource& pages, const ExportFile& file, OutputFile& out) {
     const int32_t width = 4 * app.settings.xres, height = 4 * app.settings.yres;
     ColorCounts counts;
     for (int32_t page = file.firstpage; page <= file.lastpage; ++page)
-        countColors(previewTexels(app, page), width, height, size_t(width), counts);
+        countColors(previewTexels(app, pages, page), width, height, size_t(width), counts);
     GifColorTable table;
     buildColorTable(counts, table);
 
@@ -205,9 +209,9 @@ bool writeGifPreview(Lumagrid& app, const ExportFile& file, OutputFile& out) {
     GifEncoder gif;
     bool ok = beginGif(gif, width, height, table.colors.data(), int(table.colors.size()), sinkToOutput, &out);
     for (int32_t page = file.firstpage; ok && page <= file.lastpage; ++page) {
-        indexPixels(table, previewTexels(app, page), width, height, size_t(width), indices.data());
+        indexPixels(table, previewTexels(app, pages, page), width, height, size_t(width), indices.data());
         ok = addGifFrame(gif, indices.data(), size_t(width), gifDelay(page - file.firstpage, app.settings.delayms)) &&
-             pageWritten(app, page);
+             pageWritten(app, pages, page);
     }
     return endGif(gif) && ok;
 }
@@ -223,8 +227,27 @@ bool gifFits(const Lumagrid& app, ExportKind kind) {
     return scale * app.settings.xres <= GIF_MAX_SIDE && scale * app.settings.yres <= GIF_MAX_SIDE;
 }
 
+// A source whose pages may fail to be made (null): the writers get a blank page instead and
+// the file is given up afterwards.
+struct Guarded {
+    const PageSource* source;
+    size_t pagesize;
+    std::vector<uint8_t> blank;
+    bool missing = false;
+};
+
 // Writes the file beside its target, synced and closed; placeOutputFile puts it in place.
-bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file, OutputFile& out) {
+bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const ExportFile& file, OutputFile& out) {
+    Guarded guard{&source, size_t(app.settings.xres) * size_t(app.settings.yres), {}};
+    const PageSource pages = {source.first, source.last,
+                              [](void* user, int32_t page) -> const uint8_t* {
+                                  auto* g = static_cast<Guarded*>(user);
+                                  if (const uint8_t* dots = pageDots(*g->source, page)) return dots;
+                                  g->missing = true;
+                                  g->blank.assign(g->pagesize, 0);
+                                  return g->blank.data();
+                              },
+                              &guard};
     if (!beginOutputFile(out, file.path.c_str())) return false;
     uint32_t level[256];
     if (isFont(kind)) {
@@ -233,20 +256,29 @@ bool writeFile(Lumagrid& app, ExportKind kind, const ExportFile& file, OutputFil
     }
     switch (kind) {
         case ExportKind::PgmPreview:
-        case ExportKind::PgmLinear: writePgm(app, kind, file.firstpage, out); break;
-        case ExportKind::TxtPicture: writeTxtPages(app.store, file.firstpage, file.lastpage, out); break;
-        case ExportKind::FontPerPage: writeFontPerPage(app, file.firstpage, level, out); break;
-        case ExportKind::FontAllPages: writeFontAllPages(app, file, level, out); break;
+        case ExportKind::PgmLinear: writePgm(app, kind, pages, file.firstpage, out); break;
+        case ExportKind::TxtPicture:
+        {
+            std::vector<char> line(size_t(app.settings.xres) + 1);
+            for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
+                if (page > file.firstpage) writeOutput(out, "\n", 1);
+                writeTxtPage(pageDots(pages, page), app.settings.xres, app.settings.yres, line.data(), out);
+            }
+            break;
+        }
+        case ExportKind::FontPerPage: writeFontPerPage(app, pages, file.firstpage, level, out); break;
+        case ExportKind::FontAllPages: writeFontAllPages(app, pages, file, level, out); break;
         case ExportKind::PngPreview:
-            if (!writePngPreview(app, file.firstpage, out)) return abandon(out);
+            if (!writePngPreview(app, pages, file.firstpage, out)) return abandon(out);
             break;
         case ExportKind::GifAnimation:
-            if (!writeGifAnimation(app, file, out)) return abandon(out);
+            if (!writeGifAnimation(app, pages, file, out)) return abandon(out);
             break;
         case ExportKind::GifPreview:
-            if (!writeGifPreview(app, file, out)) return abandon(out);
+            if (!writeGifPreview(app, pages, file, out)) return abandon(out);
             break;
     }
+    if (guard.missing) return abandon(out);
     return closeOutputFile(out);
 }
 
@@ -292,9 +324,11 @@ std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
 }
 
 std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path) {
+    return planFiles(kind, path, app.store.firstactive, app.store.lastactive);
+}
+
+std::vector<ExportFile> planFiles(ExportKind kind, const std::string& path, int32_t first, int32_t last) {
     std::vector<ExportFile> files;
-    const int32_t first = app.store.firstactive;
-    const int32_t last = app.store.lastactive;
     if (first > last) return files;
     if (info(kind).onefile) {
         files.push_back({path, first, last});
@@ -315,9 +349,21 @@ std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const s
 }
 
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written) {
+    const PageSource store = {app.store.firstactive, app.store.lastactive,
+                              [](void* user, int32_t page) -> const uint8_t* {
+                                  return static_cast<const PageStore*>(user)->pages[page].dots;
+                              },
+                              &app.store};
+    return exportPages(app, kind, store, written);
+}
+
+ExportResult exportPages(Lumagrid& app, ExportKind kind, const PageSource& pages, std::vector<ExportFile>* written) {
     char path[PATH_BUFFER] = {};
-    if (!askSavePath(app, info(kind).filter, info(kind).extension, path)) return ExportResult::Cancelled;
-    if (app.store.firstactive > app.store.lastactive) return ExportResult::EmptyRange;
+    // Numbered files never take the chosen name: the question about them comes once they are
+    // named, not from the dialog about a name that is not written.
+    const bool numbered = !info(kind).onefile && pages.last > pages.first;
+    if (!askSavePath(app, info(kind).filter, info(kind).extension, !numbered, path)) return ExportResult::Cancelled;
+    if (pages.first > pages.last) return ExportResult::EmptyRange;
     if (isFont(kind)) {
         int32_t w, h;
         cellSize(app, kind, w, h);
@@ -337,15 +383,15 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
         showError(app, text.c_str(), SAVE_TITLE);
         return ExportResult::TooManyLevels;
     }
-    const std::vector<ExportFile> files = planExport(app, kind, path);
+    const std::vector<ExportFile> files = planFiles(kind, path, pages.first, pages.last);
     if (!mayReplaceNumbered(app, files, path)) return ExportResult::Cancelled;
     // Every file is written beside its target first; only when all are complete do they
     // replace their targets, so a failed or stopped save leaves the files as they were.
     std::vector<OutputFile> outs(files.size());
     {
-        WorkScope work(app, WorkKind::Saving, int64_t(app.store.lastactive) - app.store.firstactive + 1);
+        WorkScope work(app, WorkKind::Saving, int64_t(pages.last) - pages.first + 1);
         for (size_t i = 0; i < files.size(); ++i) {
-            const bool ok = writeFile(app, kind, files[i], outs[i]) && pageWritten(app, files[i].lastpage);
+            const bool ok = writeFile(app, kind, pages, files[i], outs[i]) && pageWritten(app, pages, files[i].lastpage);
             if (app.work.cancel) {
                 abandonAll(outs);
                 return ExportResult::Stopped;

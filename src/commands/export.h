@@ -41,6 +41,17 @@ struct ExportFile {
     int32_t lastpage;
 };
 
+// Pages to write, first..last, that need not be held in the store: dots(user, p) gives page p
+// (xres x yres colour indices), valid until the next call. Each file asks for its pages in
+// increasing order, once each (the GIF of the preview goes through its pages twice), so a
+// source may make them as they are asked for.
+struct PageSource {
+    int32_t first;
+    int32_t last;
+    const uint8_t* (*dots)(void* user, int32_t page);
+    void* user;
+};
+
 // Asks for a path and writes the active range (keys s d a b ,). Several files of one
 // command are numbered (see planExport); when any of them exists, the dialogs' confirmReplace
 // asks first (replaceQuestion) and "no" writes nothing. The files are written beside their
@@ -49,12 +60,16 @@ struct ExportFile {
 // nothing. The files written are appended to `written` when it is given.
 ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<ExportFile>* written = nullptr);
 
+// The same save of the pages of a source, numbered by their numbers there.
+ExportResult exportPages(Lumagrid& app, ExportKind kind, const PageSource& pages, std::vector<ExportFile>* written = nullptr);
+
 // The files a command writes for the chosen path, in order: one per page of the active range
 // (PGM, PNG, single-frame font), one per 95 pages (full-page font) or one in all (TXT, GIF).
 // With more than one page in the range the files (not TXT or GIF) are numbered: page p, or
 // for the full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG)
 // or 5 (font) characters of the path. Empty when the range is empty.
 std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+std::vector<ExportFile> planFiles(ExportKind kind, const std::string& path, int32_t first, int32_t last);
 
 // The delay of page k of an animation of pages delayms apart, in hundredths of a second:
 // page k starts at round(k * delayms / 10) (halves up), so the delays add up to the pages'

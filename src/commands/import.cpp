@@ -19,9 +19,6 @@
 namespace lg {
 namespace {
 
-constexpr FileFilter PICTURE_FILTERS[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
-constexpr FileFilter TXT_FILTERS[] = {{"TXT", "*.txt"}};
-
 // A sheet whose header fails still leaves its snapshot: the file was opened by then.
 ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid) {
     ByteReader reader;
@@ -32,18 +29,65 @@ ImportResult loadFontSheet(Lumagrid& app, const char* path, LuminanceGrid& grid)
     return ok ? ImportResult::Loaded : reportImport(app, ImportResult::NotFont, path);
 }
 
-ImportResult loadPgm(Lumagrid& app, const char* path, LuminanceGrid& grid) {
+// The samples of a PGM file of another size, one row at a time as the fitter asks, each a
+// grey pixel (samples bounded to 0..255 as the fitter's channels are).
+struct PgmRows {
+    ByteReader* reader;
+    int32_t width;
+    int32_t next;      // the row the file is at
+    int32_t* samples;  // one row
+    uint32_t* row;     // ... as pixels
+};
+
+// Samples as luminances, as they stand in the file, when the file has the display's size;
+// fitted like a picture otherwise.
+ImportResult loadPgm(Lumagrid& app, const char* path, FitMode fit, LuminanceGrid& grid) {
     ByteReader reader;
     if (!openByteReader(reader, path)) return cannotOpen(app, path);
     PgmHeader header;
-    if (!readPgmHeader(reader, header)) {
+    ImportResult refused = ImportResult::Loaded;
+    bool same = false;
+    if (!readPgmHeader(reader, header)) refused = ImportResult::NotPgm;
+    else if ((same = header.width == grid.xres && header.height == grid.yres)) refused = ImportResult::Loaded;
+    else if (fit == FitMode::None) refused = ImportResult::WrongSize;
+    else if (int64_t(header.width) * header.height > FIT_MAX_PIXELS) refused = ImportResult::TooLarge;
+    if (refused != ImportResult::Loaded) {
         closeByteReader(reader);
-        return reportImport(app, ImportResult::NotPgm, path);
+        return reportImport(app, refused, path,
+                            refused == ImportResult::TooLarge ? tooLargeToFit(header.width, header.height).c_str() : nullptr);
     }
-    saveUndoSnapshot(app.store);
-    readPgmSamples(reader, grid.values, size_t(grid.xres) * size_t(grid.yres));
+    if (same) {
+        saveUndoSnapshot(app.store);
+        readPgmSamples(reader, grid.values, size_t(grid.xres) * size_t(grid.yres));
+        closeByteReader(reader);
+        return ImportResult::Loaded;
+    }
+    FrameFitter fitter;
+    auto* samples = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(header.width)));
+    auto* row = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(header.width)));
+    const bool ready = samples && row &&
+                       createFrameFitter(fitter, fit, header.width, header.height, grid.xres, grid.yres, PixelAlpha::Ignored, false);
+    if (ready) {
+        saveUndoSnapshot(app.store);
+        PgmRows rows{&reader, header.width, 0, samples, row};
+        SourceRows source;
+        source.user = &rows;
+        source.row = [](void* user, int32_t y) -> const uint32_t* {
+            auto* r = static_cast<PgmRows*>(user);
+            for (; r->next <= y; ++r->next) readPgmSamples(*r->reader, r->samples, size_t(r->width));
+            for (int32_t x = 0; x < r->width; ++x) {
+                const int32_t v = r->samples[x] < 0 ? 0 : r->samples[x] > 255 ? 255 : r->samples[x];
+                r->row[x] = uint32_t(v) * 0x010101u;
+            }
+            return r->row;
+        };
+        fitRows(fitter, app.palette, source, grid);
+        releaseFrameFitter(fitter);
+    }
+    std::free(samples);
+    std::free(row);
     closeByteReader(reader);
-    return ImportResult::Loaded;
+    return ready ? ImportResult::Loaded : reportImport(app, ImportResult::OutOfMemory, path);
 }
 
 // The decoder's rows one at a time through a buffer of one row.
@@ -124,6 +168,7 @@ const char* importResultMessage(ImportResult result) {
         case ImportResult::NotAnimation: return "cannot be read as an animation";
         case ImportResult::Stopped: return "was not loaded: the load was stopped";
         case ImportResult::NoReader: return "cannot be read";
+        case ImportResult::NotTxt: return "is not a TXT picture of this display";
     }
     return "";
 }
@@ -147,12 +192,13 @@ ImportResult reportImport(Lumagrid& app, ImportResult result, const char* path, 
 }
 
 ImportResult importPicture(Lumagrid& app, DitherMode mode) {
-    return loadIntoGrid(app, PICTURE_FILTERS, false, [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
+    return loadIntoGrid(app, openDialogFilters(LoadDialog::Picture), false,
+                        [&](const char* path, LoadChoices choices, LuminanceGrid& grid) {
         const FitMode fit = choices.fit;
         ImportResult result = ImportResult::Loaded;
         switch (pictureReaderFor(path)) {
             case PictureReader::FontSheet: result = loadFontSheet(app, path, grid); break;
-            case PictureReader::Pgm: result = loadPgm(app, path, grid); break;
+            case PictureReader::Pgm: result = loadPgm(app, path, fit, grid); break;
             case PictureReader::Decoder: result = loadDecoded(app, path, fit, grid); break;
         }
         if (result == ImportResult::Loaded) ditherIntoPage(app.palette, grid, mode, 0, currentDots(app.store));
@@ -162,12 +208,30 @@ ImportResult importPicture(Lumagrid& app, DitherMode mode) {
 
 ImportResult importTxtPicture(Lumagrid& app) {
     char path[PATH_BUFFER] = {};
-    if (!askOpenPath(app, TXT_FILTERS, path)) return ImportResult::Cancelled;
+    if (!askOpenPath(app, openDialogFilters(LoadDialog::Txt), path)) return ImportResult::Cancelled;
     ByteReader reader;
     if (!openByteReader(reader, path)) return cannotOpen(app, path);
-    readTxtPages(app.store, app.settings.numcolors, reader);
+    const Settings& s = app.settings;
+    TxtRead read = readTxtPicture(reader, s.xres, s.yres, s.numcolors);
     closeByteReader(reader);
+    if (read.result != TxtResult::Ok) {
+        if (read.result == TxtResult::OutOfMemory) return reportImport(app, ImportResult::OutOfMemory, path);
+        return reportImport(app, ImportResult::NotTxt, path, txtReadMessage(read, s.xres, s.yres, s.numcolors).c_str());
+    }
+    placeTxtPages(app.store, read.dots, read.pagecount);
+    releaseTxtRead(read);
     return ImportResult::Loaded;
+}
+
+void placeTxtPages(PageStore& store, const uint8_t* dots, int32_t pagecount) {
+    const int32_t start = store.currentpage;
+    for (int32_t p = 0; p < pagecount; ++p) {
+        // A failed append leaves the last page current: the next page of the file overwrites it.
+        if (p > 0) advancePage(store);
+        saveUndoSnapshot(store);
+        std::memcpy(currentDots(store), dots + size_t(p) * store.pagesize, store.pagesize);
+    }
+    store.currentpage = start;
 }
 
 }  // namespace lg

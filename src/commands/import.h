@@ -26,6 +26,7 @@ enum class ImportResult {
     NotAnimation,    // a WebP or PNG file that cannot be read as an animation
     Stopped,         // the work was cancelled (Esc, a signal): no page changed
     NoReader,        // the decoder of its kind of file is unavailable (its library could not be loaded)
+    NotTxt,          // not a TXT picture of this display (the box names the line)
 };
 
 // What a result says of the file, to follow its name ("is not a GIF file"); for WrongSize
@@ -33,12 +34,17 @@ enum class ImportResult {
 const char* importResultMessage(ImportResult result);
 
 // One picture, PGM file or DMDF font sheet into the current page (keys j k l); the reader
-// follows the path's ending (see readers.h). A picture of another size than the display is
-// fitted as the dialog's fit mode says (the settings' own unless the dialog offers a
-// choice), turned upright first; with FitMode::None it is refused before it is decoded.
+// follows the path's ending (see readers.h). A picture or PGM file of another size than the
+// display is fitted as the dialog's fit mode says (the settings' own unless the dialog
+// offers a choice), a picture turned upright first; with FitMode::None it is refused before
+// its samples are read.
 ImportResult importPicture(Lumagrid& app, DitherMode mode);
-// A text picture of one or more pages from the current page on (key h).
+// A text picture of one or more pages from the current page on (key h). A file that is no
+// TXT picture of this display is refused whole (NotTxt): no page changes.
 ImportResult importTxtPicture(Lumagrid& app);
+// The pages of a TXT picture read whole (readTxtPicture) from the current page on, each with
+// its undo snapshot, pages appended past the last one; currentpage stays.
+void placeTxtPages(PageStore& store, const uint8_t* dots, int32_t pagecount);
 // A GIF animation, animated WebP or PNG, full-page DMDF font or video from the current page on
 // (keys u i o); the reader follows the path's ending. With Timing::Frames one page per frame,
 // with Timing::Source as many pages as each frame lasts on the 25 ms beat (see

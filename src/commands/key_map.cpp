@@ -4,6 +4,7 @@
 #include "commands/import.h"
 #include "commands/live_output.h"
 #include "commands/recovery.h"
+#include "commands/text.h"
 #include "display/preview.h"
 #include "pages/page_store.h"
 #include "pages/selection.h"
@@ -43,7 +44,7 @@ void zoom(Lumagrid& app, bool in) {
 }
 
 void quit(Lumagrid& app) {
-    writeRecoveryNow(app);
+    endRecovery(app);
     app.window.quit(app.window.user, 0);
 }
 
@@ -180,6 +181,7 @@ constexpr KeyBinding KEYS[] = {
     {'A', [](Lumagrid& a) { pasteIntoActiveRange(a.drawing, a.store, transparent(a)); }, KEEP},
     {'O', [](Lumagrid& a) { a.drawing.onionskin = !a.drawing.onionskin; }, KEEP},
     {'U', [](Lumagrid& a) { undeletePage(a.store); }, PUT},
+    {'T', typeText, PUT},
 };
 
 struct SpecialBinding {
@@ -309,6 +311,9 @@ const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT] = {
     SEPARATOR(49),
     KEY("Onion Skin 'O'", 136, 'O'),
     KEY("Undelete Page 'U'", 137, 'U'),
+    SEPARATOR(50),
+    KEY("Text 'T'", 139, 'T'),
+    SEPARATOR(51),
     SPECIAL("Live Output On/Off 'F7'", 138, KEY_F7),
 };
 

@@ -26,8 +26,8 @@ constexpr unsigned char KEY_CTRL_A = 1, KEY_CTRL_C = 3, KEY_CTRL_V = 22, KEY_CTR
 // onto its page, so nothing floats unseen past a page change, a load or a save.
 //
 // Esc, in this order: cancels a shape or selection being dragged; drops a floating and a
-// marked selection; otherwise writes the recovery copy (when pages changed since the last)
-// and quits.
+// marked selection; otherwise writes the recovery copy (when pages changed since the last),
+// ends it and quits.
 // While a load or save runs (WorkState::running), Esc cancels it instead, and the other keys,
 // the special keys and the mouse do nothing; the pointer still moves the cursor.
 void keyboardHandler(Lumagrid& app, unsigned char key);
@@ -61,7 +61,7 @@ struct MenuEntry {
     MenuAction action;
     int code;  // character key or special key
 };
-constexpr int MENU_ENTRY_COUNT = 80;
+constexpr int MENU_ENTRY_COUNT = 83;
 extern const MenuEntry MENU_ENTRIES[MENU_ENTRY_COUNT];
 
 }  // namespace lg

@@ -27,8 +27,8 @@ struct LoadChoices {
 // and for an animation the settings' timing too, then runs load(path, choices, grid) on a
 // luminance grid of the display's size, released afterwards. Without memory for the grid,
 // the box says so and nothing is loaded.
-template <size_t N, typename Load>
-ImportResult loadIntoGrid(Lumagrid& app, const FileFilter (&filters)[N], bool animation, Load load) {
+template <typename Load>
+ImportResult loadIntoGrid(Lumagrid& app, const std::vector<FileFilter>& filters, bool animation, Load load) {
     char path[PATH_BUFFER] = {};
     LoadChoices choices{app.settings.fit, app.settings.timing};
     if (!askOpenPath(app, filters, path, &choices.fit, animation ? &choices.timing : nullptr)) return ImportResult::Cancelled;

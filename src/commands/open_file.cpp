@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pages/page_store.h"
+
 namespace lg {
 namespace {
 
@@ -20,9 +22,9 @@ DialogService answering(Answer& answer) {
         std::strcpy(path, chosen);
         return true;
     };
-    d.askSavePath = [](void* user, FileFilter filter, const char* defaultext, char* path) {
+    d.askSavePath = [](void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) {
         const DialogService* d = static_cast<Answer*>(user)->dialogs;
-        return d->askSavePath(d->user, filter, defaultext, path);
+        return d->askSavePath(d->user, filter, defaultext, confirm, path);
     };
     d.showError = [](void* user, const char* text, const char* title) {
         const DialogService* d = static_cast<Answer*>(user)->dialogs;
@@ -47,6 +49,20 @@ ImportResult openFile(Lumagrid& app, const char* path) {
     app.dialogs = answering(answer);
     const ImportResult result = importAs(app, loadKindOfFile(path, app.settings.xres, app.settings.yres), DitherMode::None);
     app.dialogs = dialogs;
+    return result;
+}
+
+ImportResult openFileAfterLastPage(Lumagrid& app, const char* path) {
+    PageStore& store = app.store;
+    const int32_t before = store.pagecount;
+    store.currentpage = before - 1;
+    advancePage(store);
+    const ImportResult result = openFile(app, path);
+    if (result != ImportResult::Loaded && store.pagecount > before) {
+        store.currentpage = before;
+        deletePage(store);
+        store.currentpage = 0;
+    }
     return result;
 }
 

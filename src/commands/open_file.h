@@ -17,5 +17,8 @@ ImportResult importAs(Lumagrid& app, LoadKind kind, DitherMode mode);
 // font, else a picture, PGM or font sheet) and without dithering. Boxes go through
 // app.dialogs as the command shows them. Cancelled when the path does not fit PATH_BUFFER.
 ImportResult openFile(Lumagrid& app, const char* path);
+// openFile on a new page after the last one, so that the pages there stay (pages restored at
+// start); the new page is current afterwards, and goes again when nothing was loaded.
+ImportResult openFileAfterLastPage(Lumagrid& app, const char* path);
 
 }  // namespace lg

@@ -1,5 +1,6 @@
 #include "commands/startup.h"
 
+#include "commands/recovery.h"
 #include "core/palette.h"
 #include "display/texel_image.h"
 #include "pages/page_store.h"
@@ -42,6 +43,7 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings, bool histo
 }
 
 void destroyLumagrid(Lumagrid& app) {
+    releaseRecovery(app);
     releasePageStore(app.store);
     releaseDrawingState(app.drawing);
     releaseTexelImage(app.image);

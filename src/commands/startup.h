@@ -12,6 +12,7 @@ namespace lg {
 // released. history false: the pages keep no undo snapshots (for the converter, which never
 // undoes: each page then costs its dots alone).
 StartupResult createLumagrid(Lumagrid& app, const Settings& settings, bool history = true);
+// Releases everything; a recovery copy is left as when the editor dies (releaseRecovery).
 void destroyLumagrid(Lumagrid& app);
 
 }  // namespace lg

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/drawing.h"
+#include "core/font.h"
 #include "core/output.h"
 
 namespace lg {
@@ -132,19 +133,43 @@ struct FileFilter {
     const char* pattern;
 };
 
+// A recovery copy of an editor that no longer runs, as the start-up dialog offers it.
+enum class RecoveryChoice { Keep, Restore, Discard };
+struct RecoveryOffer {
+    const char* text;       // when it was last written, its pages and settings (one line)
+    bool restorable;        // its pages fit this display
+    RecoveryChoice choice;  // Keep until the user says otherwise
+};
+
 // Modal dialogs. Paths fit PATH_BUFFER bytes (at most 1023 characters).
 constexpr size_t PATH_BUFFER = 1024;
+
+// The line of text the text command asks for, and the font it is typed with.
+constexpr size_t TEXT_BUFFER = 1024;  // bytes of UTF-8, its end included
+struct TextRequest {
+    char text[TEXT_BUFFER] = {};
+    char fontspec[PATH_BUFFER] = {};  // shown, and replaced when the user picks another font
+    const char* fontname = "";        // what fontspec names, or why it does not open
+};
+
 struct DialogService {
     // fit: null for files that are never fitted; otherwise the mode the dialog starts from,
     // and the mode chosen in it when the dialog offers the choice (left alone when not).
     // timing: the same for the timing of animations; null for files that are no animation.
     bool (*askOpenPath)(void* user, const FileFilter* filters, int count, char* path, FitMode* fit, Timing* timing) =
         [](void*, const FileFilter*, int, char*, FitMode*, Timing*) { return false; };
-    bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, char* path) =
-        [](void*, FileFilter, const char*, char*) { return false; };
+    // confirm: ask before the chosen file is replaced; false when the command never writes
+    // that name itself (numbered files, about which it asks with confirmReplace).
+    bool (*askSavePath)(void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) =
+        [](void*, FileFilter, const char*, bool, char*) { return false; };
     void (*showError)(void* user, const char* text, const char* title) = [](void*, const char*, const char*) {};
     // A yes/no question before files are replaced ("... Replace them?"); true: replace.
     bool (*confirmReplace)(void* user, const char* question) = [](void*, const char*) { return false; };
+    // One line of text (and perhaps another font) into request; false: cancelled.
+    bool (*askText)(void* user, TextRequest* request) = [](void*, TextRequest*) { return false; };
+    // At start-up, the recovery copies of editors that no longer run: the user sets each
+    // offer's choice (Restore only where restorable).
+    void (*askRecovery)(void* user, RecoveryOffer* offers, int count) = [](void*, RecoveryOffer*, int) {};
     void* user = nullptr;
 };
 
@@ -281,12 +306,20 @@ struct DisplayPace {
 };
 
 // The recovery copy of every page (see commands/recovery.h).
+struct RecoveryWriter;  // the thread that writes copies
+struct RecoveryClaims;  // copies of editors that no longer run, claimed at start
 struct RecoveryState {
-    char path[PATH_BUFFER] = {};  // empty: no copy is kept
-    uint64_t written = 0;         // PageStore::changes the copy holds
-    int64_t due = 0;              // elapsed ms before which no copy is written
-    bool earlier = false;         // a copy of an earlier run is still at path
+    char path[PATH_BUFFER] = {};  // this run's copy; empty: none is kept
+    int lockfd = -1;              // the lock on "<path>.lock", held while the editor runs
+    uint64_t written = 0;         // PageStore::changes the copy on disk holds
+    uint64_t writing = 0;         // ... the snapshot being written holds
+    int64_t due = 0;              // elapsed ms before which no snapshot is taken
     bool failing = false;         // the last write failed (and was reported)
+    // Set while the pages are not whole (a load that builds them in steps): no snapshot is
+    // taken, and the editor ending then writes none.
+    bool hold = false;
+    RecoveryWriter* writer = nullptr;
+    RecoveryClaims* claims = nullptr;
 };
 
 struct Lumagrid {
@@ -306,6 +339,8 @@ struct Lumagrid {
     WorkState work;
     DisplayPace pace;
     RecoveryState recovery;
+    FontService fonts;                // the installed fonts (DMDF fonts need none)
+    char fontspec[PATH_BUFFER] = {};  // the text command's font; empty: the default
     OutputService output;       // the panel of settings.output
     LiveOutput* live = nullptr;  // its sender, once started
 };

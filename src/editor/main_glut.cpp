@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "commands/editor_options.h"
@@ -24,6 +25,7 @@
 #include "pages/page_store.h"
 #include "platform/animation_webp.h"
 #include "platform/dialogs_gtk.h"
+#include "platform/font_freetype.h"
 #include "platform/output_ddp.h"
 #include "platform/output_zedmd.h"
 #include "platform/picture_pixbuf.h"
@@ -41,6 +43,7 @@ namespace {
 lg::Lumagrid app;
 
 [[noreturn]] void refuse(const char* why) {
+    lg::releaseRecovery(app);
     std::fprintf(stderr, "\nlumagrid: %s\n", why);
     std::exit(2);
 }
@@ -73,7 +76,7 @@ bool stepWork(void*, const lg::WorkProgress&) {
 
 // The recovery copy and the end, for Esc's quit and the close button alike.
 [[noreturn]] void quitNow() {
-    lg::writeRecoveryNow(app);
+    lg::endRecovery(app);
     std::exit(0);
 }
 
@@ -219,12 +222,21 @@ int main(int argc, char** argv) {
     app.video = lg::ffmpegVideoSource();
     app.webp = lg::webpAnimationSource();
     app.apng = lg::ffmpegAnimationSource();
+    app.fonts = lg::freetypeFontService();
+    std::memcpy(app.fontspec, options.font.c_str(), options.font.size() + 1);
     app.progress.begin = beginWork;
     app.progress.step = stepWork;
     app.progress.end = [](void*, const lg::WorkProgress&) {};
     if (app.settings.output.kind != lg::OutputKind::None) {
         app.output = app.settings.output.kind == lg::OutputKind::Zedmd ? lg::zedmdOutput() : lg::ddpOutput();
     }
+
+    // Copies of editors that no longer run are offered before the window opens: the pages a
+    // restore brings are the first the window shows.
+    const std::string folder = lg::recoveryFolder(std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"),
+                                                  std::getenv("HOME"));
+    std::fputs(lg::startRecovery(app, folder, int64_t(std::time(nullptr))).c_str(), stderr);
+    const bool restored = lg::offerRecoveryCopies(app) > 0;
 
     // The close button ends the editor through onClose, which lets work under way end first.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
@@ -258,15 +270,15 @@ int main(int argc, char** argv) {
     for (const lg::MenuEntry& entry : lg::MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.id);
     glutAttachMenu(GLUT_RIGHT_BUTTON);
 
-    const std::string recovery = lg::startRecovery(
-        app, lg::recoveryPath(settings, std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
-    std::fputs(recovery.c_str(), stderr);
-
     // A file given by a launcher: a load that fails has shown its box, and the editor goes
-    // on with the blank page as after any failed load.
-    if (!options.open.empty() && lg::openFile(app, options.open.c_str()) == lg::ImportResult::Cancelled) {
-        std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", options.open.c_str(),
-                     lg::PATH_BUFFER - 1);
+    // on with the blank page as after any failed load. Restored pages stay: the file goes
+    // after them.
+    if (!options.open.empty()) {
+        const char* path = options.open.c_str();
+        const lg::ImportResult opened = restored ? lg::openFileAfterLastPage(app, path) : lg::openFile(app, path);
+        if (opened == lg::ImportResult::Cancelled) {
+            std::fprintf(stderr, "lumagrid: %s: path longer than %zu characters\n", path, lg::PATH_BUFFER - 1);
+        }
     }
     if (workView.closing) quitNow();
 

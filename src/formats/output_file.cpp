@@ -4,21 +4,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+#include <random>
 
 namespace lg {
 namespace {
 
 constexpr size_t WRITE_BUFFER = size_t(64) << 10;
+constexpr int NAME_TRIES = 100;
 
-// A new file gets the mode plain creation would give it; a replaced one keeps its own.
-mode_t modeFor(const std::string& target) {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// A fresh name beside the target, created exclusively with `mode` (the process's umask
+// applies as to any new file); -1 when none can be made.
+int createBeside(const std::string& target, mode_t mode, std::string& name) {
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::minstd_rand random{std::random_device{}()};
+    for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
+        name = target + ".";
+        for (int i = 0; i < 6; ++i) name += LETTERS[random() % (sizeof LETTERS - 1)];
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Makes a rename in the folder of `path` durable.
+bool syncFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Some file systems cannot sync a folder at all; that is no failure of this write.
+    const bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -32,11 +52,14 @@ bool beginOutputFile(OutputFile& out, const char* path) {
     } else {
         out.target = path;
     }
-    std::string name = out.target + ".XXXXXX";
-    const int fd = mkstemp(name.data());
+    // A replaced file keeps its own mode; a new one gets what plain creation gives it.
+    struct stat st;
+    const bool replacing = stat(out.target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string name;
+    const int fd = createBeside(out.target, 0666, name);
     if (fd < 0) return false;
     FILE* file = fdopen(fd, "wb");
-    if (!file || fchmod(fd, modeFor(out.target)) != 0) {
+    if (!file || (replacing && fchmod(fd, st.st_mode & 07777) != 0)) {
         if (file) std::fclose(file);
         else close(fd);
         unlink(name.c_str());
@@ -73,7 +96,7 @@ bool placeOutputFile(OutputFile& out) {
     const bool ok = std::rename(out.temporary.c_str(), out.target.c_str()) == 0;
     if (!ok) unlink(out.temporary.c_str());
     out.temporary.clear();
-    return ok;
+    return ok && syncFolder(out.target);
 }
 
 bool finishOutputFile(OutputFile& out) { return closeOutputFile(out) && placeOutputFile(out); }

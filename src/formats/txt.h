@@ -6,13 +6,16 @@
 // ':' ';' '<' '=' '>' '?' for 10..15, '@' 'A'..'Z' ... up to '~' for 78. Printable ASCII
 // ends there, so a TXT picture holds TXT_LEVELS levels at most.
 //
-// As read: one character per dot, its code minus 48 as a byte; a value not below numcolors
-// is held at numcolors - 1. A line end (or a carriage return) or the end of the file before
-// a row is complete ends the row, its missing dots 0. After a complete row the rest of its
-// line is skipped: up to and including the line end, at most 63 characters. After yres rows
-// one more line (the separator) is skipped the same way; if the end of the file was met by
-// then, reading ends, else another page follows.
+// As read: a line ends with "\n" or "\r\n" (the last line of the file may lack it). A row
+// line starts with xres characters, each the level (code - 48) of one dot, which must be
+// below numcolors (and TXT_LEVELS); up to TXT_ROW_SLACK further characters before the line end are passed
+// over (rows once written with a number per dot). After yres rows comes one empty line and
+// the next page, or the end of the file; empty lines at the end of the file are no page.
+// Anything else is refused at its line: an empty file, a row with fewer dots, a character
+// that is no level, a longer row, a page that is cut short or not followed by an empty line.
 #pragma once
+
+#include <string>
 
 #include "core/lumagrid.h"
 #include "formats/byte_reader.h"
@@ -21,15 +24,33 @@
 namespace lg {
 
 constexpr uint32_t TXT_LEVELS = '~' - '0' + 1;  // 79
+constexpr int32_t TXT_ROW_SLACK = 62;
 
-// Reads pages into the current page and those after it, appending pages with advancePage
-// as needed; takes an undo snapshot of each page before it is overwritten. currentpage is
-// the same afterwards. An append that fails leaves the next page of the file to overwrite
-// the last one.
-void readTxtPages(PageStore& store, uint32_t numcolors, ByteReader& reader);
+enum class TxtResult { Ok, Empty, ShortRow, NotLevel, LongRow, CutShort, NoSeparator, OutOfMemory };
+
+// What a read found: the pages, or the first problem and where it is.
+struct TxtRead {
+    TxtResult result = TxtResult::Ok;
+    int64_t line = 0;      // of the problem, counted from 1
+    int32_t column = 0;    // NotLevel: the character's column, counted from 1
+    int32_t found = 0;     // ShortRow: the dots the row holds; NotLevel: the byte
+    uint8_t* dots = nullptr;  // pagecount pages of xres * yres levels, one after another
+    int32_t pagecount = 0;
+};
+
+// Reads a whole TXT picture of an xres x yres display of numcolors levels. Memory grows
+// with the pages read, never ahead of the bytes that hold them.
+TxtRead readTxtPicture(ByteReader& reader, int32_t xres, int32_t yres, uint32_t numcolors);
+void releaseTxtRead(TxtRead& read);
+
+// What is wrong, in words that follow "is not a TXT picture of this display: ", e.g. "line 3
+// holds 5 of the 8 dots of a row".
+std::string txtReadMessage(const TxtRead& read, int32_t xres, int32_t yres, uint32_t numcolors);
 
 // Writes pages first..last (first <= last) in the layout above. Every dot must be below
 // TXT_LEVELS, which holds for every page of a display of at most TXT_LEVELS colours.
 void writeTxtPages(const PageStore& store, int32_t first, int32_t last, OutputFile& out);
+// The rows of one page (xres * yres dots), through `line`, a buffer of xres + 1 characters.
+void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, char* line, OutputFile& out);
 
 }  // namespace lg

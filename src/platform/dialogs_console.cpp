@@ -105,7 +105,7 @@ bool confirmReplace(void* user, const char* question) {
     return false;
 }
 
-bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* path) {
+bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool confirm, char* path) {
     std::FILE* in = input(user);
     std::FILE* out = output(user);
     std::fprintf(out, "Save as (%s %s", filter.label, filter.pattern);
@@ -122,11 +122,61 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, char* pa
         std::fprintf(out, "Cancelled: %s is a folder.\n", final);
         return false;
     }
-    if (pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
+    if (confirm && pathExists(final) && !confirmReplace(user, (std::string(final) + " already exists. Replace it?").c_str())) {
         return false;
     }
     std::memcpy(path, final, std::strlen(final) + 1);
     return true;
+}
+
+bool askText(void* user, TextRequest* request) {
+    static_assert(TEXT_BUFFER <= PATH_BUFFER, "a line of text fits the line reader");
+    std::FILE* out = output(user);
+    std::fprintf(out, "Text in %s\nText (empty line cancels): ", request->fontname);
+    std::fflush(out);
+    char line[LINE_BUFFER];
+    switch (readLine(input(user), line)) {
+        case Line::End:
+            std::fputs("\nCancelled.\n", out);
+            return false;
+        case Line::TooLong:
+            std::fprintf(out, "Cancelled: a line of text holds at most %zu bytes.\n", TEXT_BUFFER - 1);
+            return false;
+        case Line::Read:
+            break;
+    }
+    if (line[0] == '\0') {
+        std::fputs("Cancelled.\n", out);
+        return false;
+    }
+    std::memcpy(request->text, line, std::strlen(line) + 1);
+    return true;
+}
+
+void askRecovery(void* user, RecoveryOffer* offers, int count) {
+    std::FILE* in = input(user);
+    std::FILE* out = output(user);
+    std::fputs("The pages of editors that are no longer running are kept in recovery copies:\n", out);
+    for (int i = 0; i < count; ++i) std::fprintf(out, "  %d. %s\n", i + 1, offers[i].text);
+    std::fputs("For each: r restores it, k (or an empty line) keeps it for later, d discards it.\n", out);
+    for (int i = 0; i < count; ++i) {
+        std::fprintf(out, "Copy %d [r/k/d]: ", i + 1);
+        std::fflush(out);
+        char answer[LINE_BUFFER];
+        const Line read = readLine(in, answer);
+        if (read == Line::End) {
+            std::fputs("\nThe rest are kept for later.\n", out);
+            return;
+        }
+        const char c = read == Line::Read ? answer[0] : '\0';
+        if (c == 'd' || c == 'D') {
+            offers[i].choice = RecoveryChoice::Discard;
+        } else if ((c == 'r' || c == 'R') && offers[i].restorable) {
+            offers[i].choice = RecoveryChoice::Restore;
+        } else if (c == 'r' || c == 'R') {
+            std::fprintf(out, "Copy %d is of other settings; kept for later.\n", i + 1);
+        }
+    }
 }
 
 void showError(void* user, const char* text, const char* title) {
@@ -138,7 +188,7 @@ void showError(void* user, const char* text, const char* title) {
 }  // namespace
 
 DialogService consoleDialogs(ConsoleStreams* streams) {
-    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, streams};
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, streams};
 }
 
 }  // namespace lg

@@ -222,8 +222,8 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
     return chosen;
 }
 
-bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
-    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, path);
+bool askSavePath(void*, FileFilter filter, const char* defaultext, bool confirm, char* path) {
+    if (!toolkitReady()) return consoleDialogs().askSavePath(nullptr, filter, defaultext, confirm, path);
     GtkWidget* dialog = newChooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     // GTK would ask about the name as typed; the question belongs to the name after the
@@ -240,7 +240,7 @@ bool askSavePath(void*, FileFilter filter, const char* defaultext, char* path) {
             refuse(dialog, tooLong());
         } else if (isFolder(final)) {
             refuse(dialog, quoted(final) + " is a folder.");
-        } else if (!pathExists(final) ||
+        } else if (!confirm || !pathExists(final) ||
                    askReplace(dialog, "A file named " + quoted(final) + " already exists. Do you want to replace it?")) {
             accept(final, path);
             chosen = true;
@@ -258,6 +258,192 @@ bool confirmReplace(void*, const char* question) {
     g_free(shown);
     while (gtk_events_pending()) gtk_main_iteration();
     return replace;
+}
+
+// The text dialog while it is up: the label that shows the font, and the font's spec.
+struct TextDialog {
+    GtkWidget* dialog = nullptr;
+    GtkWidget* font = nullptr;
+    std::string spec;
+};
+
+void showFont(TextDialog& t, const char* name) {
+    gchar* shown = g_utf8_make_valid(name, -1);
+    const std::string text = std::string("Font: ") + shown;
+    gtk_label_set_text(GTK_LABEL(t.font), text.c_str());
+    g_free(shown);
+}
+
+// A font of GTK's chooser as a fontconfig pattern: its family (the pattern's own characters
+// escaped), its size taken as dots, bold and italic.
+std::string patternOf(const PangoFontDescription* font) {
+    std::string pattern;
+    for (const char* p = pango_font_description_get_family(font); p && *p; ++p) {
+        if (std::strchr("\\-:,", *p)) pattern += '\\';
+        pattern += *p;
+    }
+    const int dots = (pango_font_description_get_size(font) + PANGO_SCALE / 2) / PANGO_SCALE;
+    if (dots > 0) pattern += ":pixelsize=" + std::to_string(dots);
+    if (pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD) pattern += ":bold";
+    if (pango_font_description_get_style(font) != PANGO_STYLE_NORMAL) pattern += ":italic";
+    return pattern;
+}
+
+void pickInstalledFont(GtkButton*, gpointer data) {
+    auto& t = *static_cast<TextDialog*>(data);
+    GtkWidget* chooser = gtk_font_chooser_dialog_new("Font", GTK_WINDOW(t.dialog));
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK) {
+        if (PangoFontDescription* font = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(chooser))) {
+            t.spec = patternOf(font);
+            pango_font_description_free(font);
+            showFont(t, t.spec.c_str());
+        }
+    }
+    gtk_widget_destroy(chooser);
+}
+
+void pickDmdfFont(GtkButton*, gpointer data) {
+    auto& t = *static_cast<TextDialog*>(data);
+    GtkWidget* dialog = newChooser("Open DMDF Font", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    addFilter(chooser, {"DMDF", "*.dmdf"}, true);
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        gchar* name = gtk_file_chooser_get_filename(chooser);
+        if (!name) continue;
+        switch (checkOpenPath(name)) {
+            case OpenPathCheck::Ok: {
+                char path[PATH_BUFFER];
+                accept(name, path);
+                t.spec = path;
+                showFont(t, path);
+                chosen = true;
+                break;
+            }
+            case OpenPathCheck::TooLong: refuse(dialog, tooLong()); break;
+            case OpenPathCheck::Missing: refuse(dialog, quoted(name) + " does not exist."); break;
+            case OpenPathCheck::Folder: refuse(dialog, quoted(name) + " is a folder."); break;
+        }
+        g_free(name);
+    }
+    gtk_widget_destroy(dialog);
+}
+
+bool askText(void*, TextRequest* request) {
+    if (!toolkitReady()) return consoleDialogs().askText(nullptr, request);
+    TextDialog t;
+    t.spec = request->fontspec;
+    t.dialog = gtk_dialog_new_with_buttons("Text", nullptr, GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
+                                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(t.dialog), GTK_RESPONSE_ACCEPT);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 8);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 40);
+    gtk_entry_set_text(GTK_ENTRY(entry), request->text);
+    t.font = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(t.font), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(t.font), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(t.font), 60);
+    showFont(t, request->fontname);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* installed = gtk_button_new_with_mnemonic("_Font…");
+    GtkWidget* dmdf = gtk_button_new_with_mnemonic("_DMDF Font…");
+    g_signal_connect(installed, "clicked", G_CALLBACK(pickInstalledFont), &t);
+    g_signal_connect(dmdf, "clicked", G_CALLBACK(pickDmdfFont), &t);
+    gtk_box_pack_start(GTK_BOX(buttons), installed, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons), dmdf, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), t.font, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(t.dialog))), box);
+    gtk_widget_show_all(t.dialog);
+
+    bool chosen = false;
+    while (!chosen && gtk_dialog_run(GTK_DIALOG(t.dialog)) == GTK_RESPONSE_ACCEPT) {
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+        if (std::strlen(text) >= TEXT_BUFFER || t.spec.size() >= PATH_BUFFER) {
+            refuse(t.dialog, "The text holds at most " + std::to_string(TEXT_BUFFER - 1) + " bytes.");
+            continue;
+        }
+        std::memcpy(request->text, text, std::strlen(text) + 1);
+        std::memcpy(request->fontspec, t.spec.c_str(), t.spec.size() + 1);
+        chosen = true;
+    }
+    closeDialog(t.dialog);
+    return chosen;
+}
+
+// The recovery dialog: a list of the copies and three buttons that act on the chosen one.
+enum RecoveryResponse { RESPONSE_RESTORE = 1, RESPONSE_KEEP, RESPONSE_DISCARD };
+constexpr const char* OFFER_KEY = "lumagrid-offer";
+
+struct RecoveryDialog {
+    GtkWidget* dialog;
+    const RecoveryOffer* offers;
+};
+
+int offerOf(GtkListBoxRow* row) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(row), OFFER_KEY)); }
+
+void offerSelected(GtkListBox*, GtkListBoxRow* row, gpointer data) {
+    const auto* d = static_cast<const RecoveryDialog*>(data);
+    gtk_dialog_set_response_sensitive(GTK_DIALOG(d->dialog), RESPONSE_RESTORE, row && d->offers[offerOf(row)].restorable);
+}
+
+void askRecovery(void*, RecoveryOffer* offers, int count) {
+    if (!toolkitReady()) return consoleDialogs().askRecovery(nullptr, offers, count);
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Recover Pages", nullptr, GTK_DIALOG_MODAL, "_Discard",
+                                                    RESPONSE_DISCARD, "_Keep for Later", RESPONSE_KEEP, "_Restore",
+                                                    RESPONSE_RESTORE, nullptr);
+    // Keeping a copy loses nothing: it is the answer to a stray Return.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_KEEP);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_set_border_width(GTK_CONTAINER(area), 12);
+    gtk_box_set_spacing(GTK_BOX(area), 8);
+    GtkWidget* intro = gtk_label_new(
+        "The pages of editors that are no longer running are kept in recovery copies. Choose a copy, then "
+        "restore its pages, keep it for a later start, or discard it. Copies left in the list are kept.");
+    gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(intro), 60);
+    gtk_label_set_xalign(GTK_LABEL(intro), 0);
+    gtk_container_add(GTK_CONTAINER(area), intro);
+    GtkWidget* list = gtk_list_box_new();
+    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_BROWSE);
+    for (int i = 0; i < count; ++i) {
+        gchar* shown = g_utf8_make_valid(offers[i].text, -1);
+        GtkWidget* label = gtk_label_new(shown);
+        g_free(shown);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        g_object_set(label, "margin", 6, nullptr);
+        gtk_list_box_insert(GTK_LIST_BOX(list), label, -1);
+        g_object_set_data(G_OBJECT(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), i)), OFFER_KEY, GINT_TO_POINTER(i));
+    }
+    gtk_container_add(GTK_CONTAINER(area), list);
+    RecoveryDialog data{dialog, offers};
+    g_signal_connect(list, "row-selected", G_CALLBACK(offerSelected), &data);
+    gtk_widget_show_all(dialog);
+    gtk_list_box_select_row(GTK_LIST_BOX(list), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
+    gtk_widget_grab_focus(list);
+
+    for (int left = count; left > 0;) {
+        const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+        if (response != RESPONSE_RESTORE && response != RESPONSE_KEEP && response != RESPONSE_DISCARD) break;
+        GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(list));
+        if (!row) continue;
+        RecoveryOffer& offer = offers[offerOf(row)];
+        if (response == RESPONSE_RESTORE && !offer.restorable) continue;
+        offer.choice = response == RESPONSE_RESTORE  ? RecoveryChoice::Restore
+                       : response == RESPONSE_DISCARD ? RecoveryChoice::Discard
+                                                      : RecoveryChoice::Keep;
+        const int at = gtk_list_box_row_get_index(row);
+        gtk_widget_destroy(GTK_WIDGET(row));
+        left -= 1;
+        GtkListBoxRow* next = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), at < left ? at : left - 1);
+        if (next) gtk_list_box_select_row(GTK_LIST_BOX(list), next);
+    }
+    g_signal_handlers_disconnect_by_data(list, &data);
+    closeDialog(dialog);
 }
 
 void showError(void*, const char* text, const char* title) {
@@ -281,7 +467,9 @@ void showError(void*, const char* text, const char* title) {
 
 }  // namespace
 
-DialogService gtkDialogs() { return DialogService{askOpenPath, askSavePath, showError, confirmReplace, nullptr}; }
+DialogService gtkDialogs() {
+    return DialogService{askOpenPath, askSavePath, showError, confirmReplace, askText, askRecovery, nullptr};
+}
 
 DialogService platformDialogs() {
     const char* choice = std::getenv("LUMAGRID_DIALOGS");

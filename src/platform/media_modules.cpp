@@ -10,7 +10,7 @@
 namespace lg {
 namespace {
 
-enum class Module { Pixbuf, Ffmpeg, Webp };
+enum class Module { Pixbuf, Ffmpeg, Webp, Freetype };
 
 struct ModuleFile {
     const char* file;
@@ -20,6 +20,7 @@ constexpr ModuleFile MODULES[] = {
     {"pixbuf.so", "gdk-pixbuf"},
     {"ffmpeg.so", "FFmpeg"},
     {"webp.so", "libwebp"},
+    {"freetype.so", "FreeType"},
 };
 constexpr int MODULE_COUNT = sizeof MODULES / sizeof MODULES[0];
 
@@ -143,6 +144,28 @@ AnimationSource animationOnDemand() {
     return a;
 }
 
+// ---- Fonts ----
+
+FontService fontsOnDemand() {
+    FontService f;
+    f.open = [](void*, const char* spec, bool levels, void** handle, FontInfo* info, char* error) {
+        *handle = nullptr;
+        if (const char* why = unavailable(Module::Freetype)) {
+            std::snprintf(error, FONT_ERROR, "%s", why);
+            return FontOpen::NotFound;
+        }
+        const FontService& s = services(Module::Freetype).fonts;
+        return s.open(s.user, spec, levels, handle, info, error);
+    };
+    f.glyph = [](void* handle, uint32_t codepoint, Glyph* glyph) {
+        return services(Module::Freetype).fonts.glyph(handle, codepoint, glyph);
+    };
+    f.close = [](void* handle) {
+        if (handle) services(Module::Freetype).fonts.close(handle);
+    };
+    return f;
+}
+
 bool isFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -177,6 +200,7 @@ MediaServices servicesOnDemand() {
     s.video = videoOnDemand();
     s.webp = animationOnDemand<Module::Webp, &MediaServices::webp>();
     s.apng = animationOnDemand<Module::Ffmpeg, &MediaServices::apng>();
+    s.fonts = fontsOnDemand();
     return s;
 }
 

@@ -1,9 +1,10 @@
 // The media adapters as modules loaded when a file first needs one: gdk-pixbuf (pictures),
-// FFmpeg (videos and APNG) and libwebp (WebP). A job that reads none of those files starts
-// without their libraries, which are most of what the dynamic linker would otherwise load.
+// FFmpeg (videos and APNG), libwebp (WebP) and FreeType with fontconfig (the system's fonts).
+// A job that reads none of those files starts without their libraries, which are most of
+// what the dynamic linker would otherwise load.
 //
 // A module is a shared object in the program's module folder: `<folder>/pixbuf.so`,
-// `ffmpeg.so`, `webp.so`. The folder is found from the running program: the package's
+// `ffmpeg.so`, `webp.so`, `freetype.so`. The folder is found from the running program: the package's
 // (LUMAGRID_MODULE_RELDIR from the program's own folder, ../lib/lumagrid from /usr/bin), or,
 // when that folder does not exist, `modules` beside the program (the build tree). Another
 // adapter joins by a row in the module table of media_modules.cpp, its services in
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/font.h"
 #include "core/lumagrid.h"
 
 namespace lg {
@@ -24,6 +26,7 @@ struct MediaServices {
     VideoFrameSource video;
     AnimationSource webp;
     AnimationSource apng;
+    FontService fonts;
 };
 
 // Every module exports this C function: it fills services and returns true when version and
@@ -45,7 +48,8 @@ std::string moduleFolder();
 // the end of the process; loading is thread-safe) and then passes every call on to it.
 // unavailable() also loads it: null when it loaded, else why not (the module's path and the
 // dynamic linker's or the module's own words), and every other call then fails as its
-// service's default does.
+// service's default does. The font service has no unavailable(): its open() fails with
+// NotFound and that reason.
 MediaServices servicesOnDemand();
 
 }  // namespace lg

@@ -415,9 +415,13 @@ TEST(GtkDialogs, OpenSaveAsAndErrorBoxTakeWhatTheUserTypes) {
 }
 
 // The same question in the desktop's form: the save's own confirmation, Cancel by default.
+// It is the only question: the chosen name exists too, but a numbered save never writes it.
 TEST(GtkDialogs, ANumberedSaveAsksInTheReplaceConfirmation) {
     Scratch dir;
-    for (const std::string& folder : {dir.editor(), dir.model()}) writeAll(folder + "/n000001.pgm", "kept\n");
+    for (const std::string& folder : {dir.editor(), dir.model()}) {
+        writeAll(folder + "/n000001.pgm", "kept\n");
+        writeAll(folder + "/n.pgm", "chosen\n");
+    }
     Session s({}, {"LUMAGRID_DIALOGS=gtk", "NO_AT_BRIDGE=1"});
     dir.mirrorIn(s);
     ASSERT_TRUE(s.editor.waitForWindow());
@@ -434,7 +438,7 @@ TEST(GtkDialogs, ANumberedSaveAsksInTheReplaceConfirmation) {
     EXPECT_TRUE(has(s.modelPrompts(), "1 of the 2 files exists: n000001.pgm. Replace it? [y/N] Cancelled.\n"));
     s.key('v');  // handled only once the save has returned
     ASSERT_TRUE(s.waitForPicture());
-    EXPECT_EQ(names(dir.editor()), std::vector<std::string>{"n000001.pgm"});
+    EXPECT_EQ(names(dir.editor()), (std::vector<std::string>{"n.pgm", "n000001.pgm"}));
     EXPECT_EQ(readAll(dir.editor("n000001.pgm")), "kept\n");
 
     s.answerModel(dir.editor("n") + "\ny\n");
@@ -442,7 +446,8 @@ TEST(GtkDialogs, ANumberedSaveAsksInTheReplaceConfirmation) {
     ASSERT_TRUE(typeIntoDialog(s.editor, "Save As", dir.editor("n.pgm"), false));
     ASSERT_TRUE(s.editor.waitForWindowNamed("Confirm Save As", question));
     pressIn(s.editor, question, XK_r, XK_Alt_L);  // "_Replace"
-    ASSERT_TRUE(waitForSavedFiles(dir, {"n000000.pgm", "n000001.pgm"}));
+    ASSERT_TRUE(waitForSavedFiles(dir, {"n.pgm", "n000000.pgm", "n000001.pgm"}));
+    EXPECT_EQ(readAll(dir.editor("n.pgm")), "chosen\n");
     EXPECT_TRUE(exitsWithZeroOnEsc(s));
 }
 

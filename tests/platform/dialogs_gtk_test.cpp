@@ -80,6 +80,13 @@ TEST(GtkDialogs, FallBackToTheConsoleWithoutADisplay) {
     const std::string asked = withInput("y\n", [&] { replace = dialogs.confirmReplace(dialogs.user, "Replace them?"); });
     EXPECT_TRUE(replace);
     EXPECT_EQ(asked, "Replace them? [y/N] ");
+
+    lg::TextRequest request;
+    request.fontname = "Tiny";
+    bool typed = false;
+    withInput("HI\n", [&] { typed = dialogs.askText(dialogs.user, &request); });
+    EXPECT_TRUE(typed);
+    EXPECT_STREQ(request.text, "HI");
 }
 
 }  // namespace

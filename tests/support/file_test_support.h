@@ -41,8 +41,18 @@ struct FakeDialogs {
     std::optional<lg::FitMode> fitChosen;
     std::optional<lg::Timing> timingOffered;  // the same for the timing of animations
     std::optional<lg::Timing> timingChosen;
+    // The recovery copies offered at start (text, restorable), and what the user picks for
+    // each in turn (missing ones: kept).
+    std::vector<std::pair<std::string, bool>> recoveryOffers;
+    std::vector<lg::RecoveryChoice> recoveryChoices;
     bool replace = true;                 // the answer to every question before files are replaced
     std::vector<std::string> questions;  // ... and the questions asked
+    bool saveConfirms = false;           // the last save dialog was to confirm a replaced file
+    // The text dialog: the line it gives (empty: cancel), a font picked in it (empty: the one
+    // shown stays), and the font it showed.
+    std::string text;
+    std::string pickedFont;
+    std::string fontShown;
 
     void attach(lg::Lumagrid& app) {
         app.dialogs.user = this;
@@ -57,8 +67,9 @@ struct FakeDialogs {
             if (timing && self->timingChosen) *timing = *self->timingChosen;
             return self->answer(self->openPath, path);
         };
-        app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char* path) {
+        app.dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, bool confirm, char* path) {
             auto* self = static_cast<FakeDialogs*>(user);
+            self->saveConfirms = confirm;
             self->labelsAndPatterns = {{filter.label, filter.pattern}};
             self->defaultext = ext ? ext : "";
             return self->answer(self->savePath, path);
@@ -66,10 +77,26 @@ struct FakeDialogs {
         app.dialogs.showError = [](void* user, const char* text, const char* title) {
             static_cast<FakeDialogs*>(user)->errors.emplace_back(title, text);
         };
+        app.dialogs.askRecovery = [](void* user, lg::RecoveryOffer* offers, int count) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->recoveryOffers.clear();
+            for (int i = 0; i < count; ++i) {
+                self->recoveryOffers.emplace_back(offers[i].text, offers[i].restorable);
+                if (size_t(i) < self->recoveryChoices.size()) offers[i].choice = self->recoveryChoices[size_t(i)];
+            }
+        };
         app.dialogs.confirmReplace = [](void* user, const char* question) {
             auto* self = static_cast<FakeDialogs*>(user);
             self->questions.emplace_back(question);
             return self->replace;
+        };
+        app.dialogs.askText = [](void* user, lg::TextRequest* request) {
+            auto* self = static_cast<FakeDialogs*>(user);
+            self->fontShown = request->fontname;
+            if (self->text.empty()) return false;
+            std::snprintf(request->text, sizeof request->text, "%s", self->text.c_str());
+            if (!self->pickedFont.empty()) std::snprintf(request->fontspec, sizeof request->fontspec, "%s", self->pickedFont.c_str());
+            return true;
         };
     }
     bool answer(const std::string& given, char* path) {

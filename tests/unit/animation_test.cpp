@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,9 +57,14 @@ TEST(AnimationImport, GifFramesFillPagesFromTheCurrentOne) {
     Fixture f;
     const auto frames = greyFrames(8, 4, 10);
     ASSERT_EQ(f.load("ten.gif", gif(8, 4, frames)), lg::ImportResult::Loaded);
-    EXPECT_EQ(f.dialogs.labelsAndPatterns,
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"All", "*.*"}, {"AVI", "*.avi"}, {"DIVX", "*.divx"}, {"GIF", "*.gif"}, {"DMDF", "*.dmdf"}}));
+    const auto& offered = f.dialogs.labelsAndPatterns;
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered[0], (std::pair<std::string, std::string>{"All", "*.*"}));
+    for (const std::pair<std::string, std::string>& filter :
+         {std::pair<std::string, std::string>{"GIF", "*.gif"}, {"WebP", "*.webp"}, {"PNG", "*.png"}, {"MP4", "*.mp4"},
+          {"MKV", "*.mkv"}, {"WebM", "*.webm"}, {"MPEG", "*.mpg;*.mpeg"}, {"DMDF", "*.dmdf"}}) {
+        EXPECT_NE(std::find(offered.begin(), offered.end(), filter), offered.end()) << filter.first;
+    }
     EXPECT_EQ(f.app->store.pagecount, 10);
     EXPECT_EQ(f.app->store.currentpage, 0);
     EXPECT_EQ(f.app->store.lastactive, 9);

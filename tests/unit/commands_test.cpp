@@ -35,7 +35,7 @@ void attachWindow(TestApp& t, FakeWindow& w) {
 // Every dialog is cancelled.
 void attachCancellingDialogs(TestApp& t) {
     t->dialogs.askOpenPath = [](void*, const lg::FileFilter*, int, char*, lg::FitMode*, lg::Timing*) { return false; };
-    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, char*) { return false; };
+    t->dialogs.askSavePath = [](void*, lg::FileFilter, const char*, bool, char*) { return false; };
     t->dialogs.showError = [](void*, const char*, const char*) {};
 }
 
@@ -178,6 +178,7 @@ TEST(Commands, CyclesTogglesAndEscape) {
     EXPECT_EQ(w.quitStatus, 0);
 }
 
+// T asks for text; with its dialog cancelled it too does nothing.
 TEST(Commands, UnboundUpperCaseLettersAndUnlistedKeysDoNothing) {
     TestApp t;
     FakeWindow w;
@@ -227,7 +228,7 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
             EXPECT_EQ(label.substr(label.size() - quoted.size()), quoted) << label;
         }
     }
-    EXPECT_EQ(separators, 13);
+    EXPECT_EQ(separators, 15);
     // The GIF save comes last, behind a separator, after the 59 entries of old.
     EXPECT_STREQ(lg::MENU_ENTRIES[58].label, "Draw Lock for Cursor Keys 'SPACE'");
     EXPECT_EQ(lg::MENU_ENTRIES[59].action, lg::MenuAction::None);
@@ -238,7 +239,8 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
         "Ellipse Tool 'E'", "Disc Tool (filled) 'D'", "Select Tool 'S'", "--------", "Copy 'Ctrl+C'",
         "Cut 'Ctrl+X'", "Paste 'Ctrl+V'", "Flip Left-Right 'H'", "Flip Top-Bottom 'V'",
         "Paste into Active Pages 'A'", "--------", "Onion Skin 'O'", "Undelete Page 'U'",
-        "Live Output On/Off 'F7'",
+        // ... the text after them, and the live output last.
+        "--------", "Text 'T'", "--------", "Live Output On/Off 'F7'",
     };
     ASSERT_EQ(std::size(tools), size_t(lg::MENU_ENTRY_COUNT - 61));
     for (size_t i = 0; i < std::size(tools); ++i) EXPECT_STREQ(lg::MENU_ENTRIES[61 + i].label, tools[i]);
@@ -257,7 +259,7 @@ TEST(Commands, MenuHasEveryEntryOnceAndRunsTheKeyOfItsLabel) {
     EXPECT_TRUE(t->editor.drawlock);
     std::string asked;  // the GIF entry runs the '.' save, whose dialog asks for a GIF
     t->dialogs.user = &asked;
-    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, char*) {
+    t->dialogs.askSavePath = [](void* user, lg::FileFilter filter, const char* ext, bool, char*) {
         *static_cast<std::string*>(user) = std::string(filter.pattern) + " " + ext;
         return false;
     };

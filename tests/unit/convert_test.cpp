@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/convert.h"
+#include "convert_runner.h"
 #include "fake_panel.h"
 #include "display/panel_image.h"
 #include "file_test_support.h"
@@ -18,33 +19,17 @@ using lgtest::FakeDecoder;
 using lgtest::readAll;
 using lgtest::ScratchDir;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using Result = lgtest::ConvertRun;
 
 // Runs the converter in-process as `lumagrid-convert args...`, pictures from decoder, --play
 // on panel (as both outputs).
 Result convert(const std::vector<std::string>& args, FakeDecoder* decoder = nullptr, lgtest::FakePanel* panel = nullptr) {
-    std::vector<const char*> argv = {"lumagrid-convert"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
     lg::Lumagrid holder;
     if (decoder) decoder->attach(holder);
-    char *outText = nullptr, *errText = nullptr;
-    size_t outSize = 0, errSize = 0;
-    FILE* out = open_memstream(&outText, &outSize);
-    FILE* err = open_memstream(&errText, &errSize);
-    Result r;
-    const lg::OutputService output = panel ? panel->service() : lg::OutputService{};
-    r.status =
-        lg::runConvert(int(argv.size()), argv.data(), lg::ConvertSources{holder.picture, {}, {}, {}, output, output}, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    r.out.assign(outText, outSize);
-    r.err.assign(errText, errSize);
-    std::free(outText);
-    std::free(errText);
-    return r;
+    lg::ConvertSources sources;
+    sources.picture = holder.picture;
+    if (panel) sources.zedmd = sources.ddp = panel->service();
+    return lgtest::runConverter(args, sources);
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -57,8 +42,10 @@ TEST(Convert, HelpListsEveryOption) {
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
     for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
                                "--fit MODE", "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N",
-                               "--last M", "--play", "--output DEVICE", "--loop N", "--panel-fit MODE",
-                               "--panel-brightness N", "--quiet", "--version"})
+                               "--last M", "--text TEXT", "--font SPEC", "--show-font", "--text-levels", "--align H",
+                               "--valign V", "--at X,Y", "--color INDEX", "--background INDEX", "--scroll DIR",
+                               "--step N", "--play", "--output DEVICE", "--loop N", "--panel-fit MODE",
+                               "--panel-brightness N", "--quiet", "--version", "dmdf-font"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_NE(r.out.find("replaced without asking"), std::string::npos);
     EXPECT_TRUE(r.err.empty());
@@ -89,6 +76,21 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
         {{"a.txt", "b.jpg"}, "cannot tell the format from the ending of b.jpg; use --to"},
         {{"--size", "0x32", "a.txt", "b.pgm"}, "the display needs at least 1 x 1 dots (x and y must be 1 or more)"},
         {{"--colors", "0", "a.txt", "b.pgm"}, "the display needs at least 1 colour (c must be 1 or more)"},
+        // Typing text: OUTPUT alone, and the text's options only with --text.
+        {{"--text", "HI"}, "expected OUTPUT after --text"},
+        {{"--text", "HI", "a.txt", "b.pgm"}, "expected OUTPUT after --text"},
+        {{"--to", "dmdf-font", "a.txt", "b.dmdf"}, "expected OUTPUT"},
+        {{"--text", "HI", "--to", "dmdf-font", "b.dmdf"}, "--text and --to dmdf-font do not go together"},
+        {{"--align", "center", "a.txt", "b.pgm"}, "--align needs --text"},
+        {{"--scroll", "left", "--to", "dmdf-font", "b.dmdf"}, "--scroll needs --text"},
+        {{"--font", "Terminus", "a.txt", "b.pgm"}, "--font needs --text, --to dmdf-font or --show-font"},
+        {{"--show-font", "b.pgm"}, "--show-font takes no INPUT, OUTPUT, --text or --play"},
+        {{"--text", "HI", "--step", "2", "b.gif"}, "--step needs --scroll"},
+        {{"--text", "HI", "--align", "middle", "b.gif"}, "bad value for --align: \"middle\""},
+        {{"--text", "HI", "--at", "3", "b.gif"}, "bad value for --at: \"3\" (two whole numbers)"},
+        {{"--text", "HI", "--at", "1,-x", "b.gif"}, "bad value for --at: \"1,-x\" (two whole numbers)"},
+        {{"--text", "HI", "--scroll", "left", "--step", "0", "b.gif"}, "bad value for --step: \"0\" (1 or more dots)"},
+        {{"--text", "HI", "--color", "-1", "b.gif"}, "bad value for --color: \"-1\""},
         {{"--play", "a.txt"}, "--play needs --output"},
         {{"--output", "ddp:wled", "a.txt", "b.pgm"}, "--output goes with --play"},
         {{"--play", "--output", "ddp:wled", "a.txt", "b.pgm"}, "with --play, give INPUT alone"},
@@ -96,6 +98,8 @@ TEST(Convert, UsageErrorsExitTwoWithTheUsage) {
          "--panel-brightness needs a zedmd output (DDP has no brightness)"},
         {{"--play", "--output", "zedmd:", "a.txt"}, "bad value for --output: \"zedmd:\" (zedmd, zedmd:PORT or ddp:HOST[:PORT])"},
         {{"--play", "--output", "zedmd", "--loop", "-1", "a.txt"}, "bad value for --loop: \"-1\" (a count, 0 for ever)"},
+        {{"--play", "--output", "ddp:wled", "--text", "HI", "b.gif"}, "with --play and --text, give no INPUT or OUTPUT"},
+        {{"--play", "--output", "ddp:wled", "--to", "dmdf-font"}, "--play and --to dmdf-font do not go together"},
     };
     for (const Case& c : cases) {
         const Result r = convert(c.args);
@@ -198,6 +202,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
     FakeDecoder broken;
     broken.decodable = false;
     lgtest::writeAll(dir.file("p.bmp"), "x");
+    lgtest::writeAll(dir.file("wide.txt"), std::string(256, '0') + "\n" + std::string(256, '0') + "\n");
     const std::string in = dir.file("in.txt"), out = dir.file("o.pgm");
     struct Case { std::vector<std::string> args; FakeDecoder* decoder; std::string message; };
     const Case cases[] = {
@@ -212,7 +217,10 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         {{"--first", "4", in, out}, nullptr,
          "lumagrid-convert: " + in + " holds 3 pages; --first and --last must lie within"},
         {{in, dir.file("gone/o.pgm")}, nullptr, "Save: Could not write " + dir.file("gone/o000000.pgm")},
-        {{"--size", "256x2", in, dir.file("f.dmdf")}, nullptr, "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "256x2", dir.file("wide.txt"), dir.file("f.dmdf")}, nullptr,
+         "Save: DMDF fonts hold at most 255 x 255 dots per glyph"},
+        {{"--size", "4x2", in, out}, nullptr,
+         "LoadPic: " + in + " is not a TXT picture of this display: line 1 holds 3 of the 4 dots of a row"},
         {{"--load", "animation", in, out}, nullptr, "UhOh!: " + in + " cannot be opened as a video"},
     };
     for (const Case& c : cases) {
@@ -223,7 +231,7 @@ TEST(Convert, InputAndOutputFailuresExitOne) {
         EXPECT_EQ(r.err, c.message + "\n");
         EXPECT_TRUE(r.out.empty()) << c.message;
     }
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"bad.dmdf", "bad.pgm", "in.txt", "p.bmp", "wide.txt"}));
 }
 
 TEST(Convert, PlayShowsTheRangeOnThePanelAtThePagePace) {

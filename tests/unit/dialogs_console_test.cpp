@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "commands/dialog_paths.h"
 #include "platform/dialogs_console.h"
@@ -53,7 +54,9 @@ struct Console {
         static const lg::FileFilter filters[] = {{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}};
         return dialogs.askOpenPath(dialogs.user, filters, 3, path, fit, nullptr);
     }
-    bool save(const char* defaultext = "pgm") { return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, path); }
+    bool save(const char* defaultext = "pgm", bool confirm = true) {
+        return dialogs.askSavePath(dialogs.user, {"PGM", "*.pgm"}, defaultext, confirm, path);
+    }
 };
 
 // The prompt asks for no fit mode: the command line's stays.
@@ -177,13 +180,17 @@ TEST(ConsoleDialogs, SaveAsksBeforeReplacingTheFinalPath) {
         {folder.path.string() + "/frame\n", false, true, "untouched"},  // end of input
         {folder.path.string() + "/plain\n", true, false, folder.path.string() + "/plain.pgm"},
     };
+    const std::string question = folder.path.string() + "/frame.pgm already exists. Replace it?";
     for (const Case& c : cases) {
         Console console(c.input);
         EXPECT_EQ(c.saved, console.save()) << c.input;
         EXPECT_EQ(c.path, console.path) << c.input;
-        const std::string question = folder.path.string() + "/frame.pgm already exists. Replace it?";
         EXPECT_EQ(c.asked, console.output().find(question) != std::string::npos) << c.input << console.output();
     }
+    // A save that never writes the chosen name (numbered files) does not ask about it.
+    Console numbered(folder.path.string() + "/frame\n");
+    EXPECT_TRUE(numbered.save("pgm", false));
+    EXPECT_EQ(numbered.output().find(question), std::string::npos) << numbered.output();
 }
 
 TEST(ConsoleDialogs, ReplaceQuestionTakesOnlyYes) {
@@ -211,11 +218,59 @@ TEST(ConsoleDialogs, SaveCancelsForAFolderOrAPathTooLong) {
     }
 }
 
+TEST(ConsoleDialogs, TextIsOneLineAfterTheFont) {
+    struct Case { std::string typed; bool given; std::string text; };
+    const Case cases[] = {
+        {"GAME OVER\r\nnext\n", true, "GAME OVER"},
+        {"\xC3\x9C" "ber\n", true, "\xC3\x9C" "ber"},
+        {"\n", false, ""},
+        {"", false, ""},
+        {std::string(1024, 'x') + "\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        Console console(c.typed);
+        lg::TextRequest request;
+        request.fontname = "Terminus Medium, 12 dots high";
+        EXPECT_EQ(console.dialogs.askText(console.dialogs.user, &request), c.given) << c.typed;
+        EXPECT_EQ(std::string(request.text), c.text);
+        EXPECT_EQ(console.output().rfind("Text in Terminus Medium, 12 dots high\nText (empty line cancels): ", 0), 0u);
+    }
+}
+
 TEST(ConsoleDialogs, ErrorBoxIsTitleColonText) {
     Console console("");
     console.dialogs.showError(console.dialogs.user,
                               "Resolution does not match the DMD, please change resolution via command line options", "LoadPic");
     EXPECT_EQ("LoadPic: Resolution does not match the DMD, please change resolution via command line options\n", console.output());
+}
+
+// The recovery copies are listed, then one answer is read per copy: r restores (where the
+// copy can be), d discards, anything else keeps; the end of input keeps the rest.
+TEST(ConsoleDialogs, RecoveryReadsOneAnswerPerCopy) {
+    using lg::RecoveryChoice;
+    struct Case {
+        std::string input;
+        std::vector<RecoveryChoice> choices;
+    };
+    const Case cases[] = {
+        {"r\nd\nk\n", {RecoveryChoice::Restore, RecoveryChoice::Discard, RecoveryChoice::Keep}},
+        {"D\n\nR\n", {RecoveryChoice::Discard, RecoveryChoice::Keep, RecoveryChoice::Keep}},  // 3 cannot be restored
+        {"x\nr", {RecoveryChoice::Keep, RecoveryChoice::Restore, RecoveryChoice::Keep}},
+        {"", {RecoveryChoice::Keep, RecoveryChoice::Keep, RecoveryChoice::Keep}},
+    };
+    for (const Case& c : cases) {
+        Console console(c.input);
+        lg::RecoveryOffer offers[] = {{"written 2025-01-02 13:04, 3 pages", true, RecoveryChoice::Keep},
+                                      {"written 2025-01-01 09:00, 1 page", true, RecoveryChoice::Keep},
+                                      {"written 2024-12-31 23:59, 2 pages; start lumagrid 8 2 4 20 2 to restore it",
+                                       false, RecoveryChoice::Keep}};
+        console.dialogs.askRecovery(console.dialogs.user, offers, 3);
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(offers[i].choice, c.choices[i]) << c.input << " copy " << i + 1;
+        const std::string said = console.output();
+        EXPECT_NE(said.find("  1. written 2025-01-02 13:04, 3 pages\n  2. written 2025-01-01 09:00, 1 page\n  3. "),
+                  std::string::npos)
+            << said;
+    }
 }
 
 }  // namespace

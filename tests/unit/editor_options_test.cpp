@@ -55,6 +55,7 @@ TEST(EditorOptions, UsageErrorsSayWhatIsWrong) {
         {{"--fit", "zoom"}, "bad value for --fit: \"zoom\" (none, stretch, contain or cover)"},
         {{"--help=yes"}, "--help takes no value"},
         {{"64", "--open"}, "--open needs a value FILE"},
+        {{"--font", std::string(1024, 'f')}, "bad value for --font: at most 1023 characters"},
     };
     for (const auto& [args, problem] : cases) EXPECT_EQ(parse(args).options.problem, problem);
 }
@@ -72,6 +73,7 @@ TEST(EditorOptions, OpenTakesAFileAndAnEmptyOneMeansNone) {
         EXPECT_EQ(p.options.problem, "");
         EXPECT_EQ(p.options.open, open);
     }
+    EXPECT_EQ(parse({"--font", "DejaVu Sans:pixelsize=9", "64"}).options.font, "DejaVu Sans:pixelsize=9");
 }
 
 }  // namespace

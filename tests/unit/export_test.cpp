@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -204,8 +206,9 @@ TEST(ExportNumbering, OnePageKeepsTheNameSeveralGetNumbers) {
     EXPECT_EQ(readAll(other.file("pic000004.pgm")), "P2\n# CREATOR: Lumagrid\n2 1\n255\n0\n0\n");
 }
 
-// The save dialog asks about the chosen name only, which numbered saves never write: before
-// numbered files replace files of their names one question comes, and "no" writes nothing.
+// The save dialog asks about the chosen name only when it is written: numbered saves never
+// write it, and before numbered files replace files of their names one question comes (the
+// only one), and "no" writes nothing.
 TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
     struct Case {
         ExportKind kind;
@@ -214,20 +217,21 @@ TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
         std::vector<std::string> existing;
         bool replace;
         const char* question;  // null: none asked
+        bool dialogAsks;       // the save dialog asks before the chosen name is replaced
     };
     const Case cases[] = {
         {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000004.pgm"}, false,
-         "1 of the 3 files exists: pic000004.pgm. Replace it?"},
-        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, false,
-         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+         "1 of the 3 files exists: pic000004.pgm. Replace it?", false},
+        {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm", "pic.pgm"}, false,
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?", false},
         {ExportKind::PgmLinear, "pic.pgm", 3, 5, {"pic000005.pgm", "pic000003.pgm"}, true,
-         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?"},
+         "2 of the 3 files exist, the first is pic000003.pgm. Replace them?", false},
         // Two pages in one numbered font.
         {ExportKind::FontAllPages, "font.dmdf", 3, 4, {"font000003.dmdf"}, false,
-         "font000003.dmdf already exists. Replace it?"},
-        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000002.pgm", "pic000006.pgm", "pic.pgm"}, false, nullptr},
-        {ExportKind::PgmPreview, "pic.pgm", 4, 4, {"pic.pgm"}, false, nullptr},  // the dialog's own question
-        {ExportKind::TxtPicture, "pic.txt", 3, 5, {"pic.txt"}, false, nullptr},
+         "font000003.dmdf already exists. Replace it?", false},
+        {ExportKind::PgmPreview, "pic.pgm", 3, 5, {"pic000002.pgm", "pic000006.pgm", "pic.pgm"}, false, nullptr, false},
+        {ExportKind::PgmPreview, "pic.pgm", 4, 4, {"pic.pgm"}, false, nullptr, true},  // the dialog's own question
+        {ExportKind::TxtPicture, "pic.txt", 3, 5, {"pic.txt"}, false, nullptr, true},
     };
     for (const Case& c : cases) {
         Export e(settings(2, 1));
@@ -238,6 +242,7 @@ TEST(ExportNumbering, AsksBeforeNumberedFilesReplaceExistingOnes) {
         const ExportResult result = e.save(c.kind, c.chosen);
         SCOPED_TRACE(c.question ? c.question : "no question");
         EXPECT_EQ(e.dialogs.questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+        EXPECT_EQ(e.dialogs.saveConfirms, c.dialogAsks);
         if (c.question && !c.replace) {
             EXPECT_EQ(result, ExportResult::Cancelled);
             std::vector<std::string> kept = c.existing;
@@ -327,31 +332,34 @@ struct SmallTmpfs : FullDisk {
     void empty(const std::string& folder) override { umount2(folder.c_str(), MNT_DETACH); }
 };
 
-TEST(ExportFailure, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+void expectFailedWriteKeepsTheOldFile(FullDisk& disk) {
+    Export e(settings(256, 128));  // a PGM of about 100 kB
+    const std::string folder = e.dir.file("disk");
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(disk.fill(folder));
+    lgtest::writeAll(folder + "/old.pgm", "precious");
+    e.dialogs.savePath = folder + "/old.pgm";
+    const ExportResult result = lg::exportActiveRange(e.app, ExportKind::PgmPreview);
+    const std::string kept = readAll(folder + "/old.pgm");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    disk.empty(folder);
+    EXPECT_EQ(result, ExportResult::Failed);
+    EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                    {"Save", "Could not write " + folder + "/old.pgm"}}));
+    EXPECT_EQ(kept, "precious");
+    EXPECT_EQ(names, std::vector<std::string>{"old.pgm"});
+}
+
+TEST(ExportFailure, AFileSizeLimitKeepsTheOldFileAndLeavesNoTemporaryFile) {
     SizeLimit limit;
+    expectFailedWriteKeepsTheOldFile(limit);
+}
+
+TEST(ExportFailure, AFullFileSystemKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     SmallTmpfs tmpfs;
-    for (FullDisk* disk : std::vector<FullDisk*>{&limit, &tmpfs}) {
-        Export e(settings(256, 128));  // a PGM of about 100 kB
-        const std::string folder = e.dir.file("disk");
-        std::filesystem::create_directory(folder);
-        if (!disk->fill(folder)) {
-            if (disk == &limit) ADD_FAILURE() << "cannot set a file size limit";
-            else std::printf("skipped the small file system: mounting needs root\n");
-            continue;
-        }
-        lgtest::writeAll(folder + "/old.pgm", "precious");
-        e.dialogs.savePath = folder + "/old.pgm";
-        const ExportResult result = lg::exportActiveRange(e.app, ExportKind::PgmPreview);
-        const std::string kept = readAll(folder + "/old.pgm");
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-        disk->empty(folder);
-        EXPECT_EQ(result, ExportResult::Failed);
-        EXPECT_EQ(e.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
-                                        {"Save", "Could not write " + folder + "/old.pgm"}}));
-        EXPECT_EQ(kept, "precious");
-        EXPECT_EQ(names, std::vector<std::string>{"old.pgm"});
-    }
+    expectFailedWriteKeepsTheOldFile(tmpfs);
 }
 
 TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
@@ -363,6 +371,18 @@ TEST(ExportReplace, ReplacedFileKeepsItsModeAndLinksStay) {
     EXPECT_TRUE(std::filesystem::is_symlink(e.dir.file("link.txt")));
     EXPECT_EQ(e.file("real.txt"), "00\n");
     EXPECT_EQ(std::filesystem::status(e.dir.file("real.txt")).permissions(), std::filesystem::perms(0640));
+}
+
+// A new file gets the mode plain creation gives it under the process's umask.
+TEST(ExportReplace, ANewFileTakesTheModeOfTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        Export e(settings(2, 1));
+        const mode_t saved = umask(mask);
+        const ExportResult result = e.save(ExportKind::TxtPicture, "new.txt");
+        umask(saved);
+        ASSERT_EQ(result, ExportResult::Written);
+        EXPECT_EQ(std::filesystem::status(e.dir.file("new.txt")).permissions(), std::filesystem::perms(0666 & ~mask));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "file_test_support.h"
 #include "formats/dmdf.h"
 #include "commands/export.h"
+#include "commands/fitting.h"
 #include "commands/import.h"
 #include "pages/page_store.h"
 #include "pages/undo.h"
@@ -63,8 +64,11 @@ TEST(ImportPicture, DecodedPictureOfTheDisplaysSizeReplacesThePage) {
     for (size_t i = 0; i < im.decoder.pixels.size(); ++i) im.decoder.pixels[i] = uint32_t(i % 256) * 0x010101u;
     im.decoder.pixels[5] = 0xFFFFFFFF;  // unreadable: the stencil colour's luminance (84)
     ASSERT_EQ(im.picture("p.png"), ImportResult::Loaded);
-    EXPECT_EQ(im.dialogs.labelsAndPatterns,
-              (std::vector<std::pair<std::string, std::string>>{{"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}}));
+    const auto& offered = im.dialogs.labelsAndPatterns;
+    ASSERT_GE(offered.size(), 5u);
+    EXPECT_EQ(std::vector(offered.begin(), offered.begin() + 5),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"All", "*.*"}, {"PGM", "*.pgm"}, {"DMDF", "*.dmdf"}, {"PNG", "*.png"}, {"JPEG", "*.jpg;*.jpeg"}}));
     for (size_t i = 0; i < 4096; ++i) {
         const uint32_t expected = i == 5 ? 1 : lg::quantize(im.app->palette, int32_t(i % 256));
         ASSERT_EQ(im.app.dots(0)[i], expected) << i;
@@ -187,6 +191,30 @@ TEST(ImportPgm, NotAPlainGraymapChangesNothing) {
     EXPECT_EQ(im.undopos(0), -1);
 }
 
+// A PGM file of another size is refused with the size box before its samples are read, or
+// fitted like any picture; too large a one is refused with its size.
+TEST(ImportPgm, AnotherSizeIsRefusedOrFitted) {
+    Import im(settings(2, 1));
+    im.fillPage(0, 1);
+    // 4 x 2: the left half dark, the right half bright; with stretch each dot averages 2 x 2.
+    im.put("w.pgm", "P2\n4 2\n255\n0 40 255 255\n20 0 255 215\n");
+    EXPECT_EQ(im.picture("w.pgm"), ImportResult::WrongSize);
+    EXPECT_EQ(im.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{{"LoadPic", WRONG_SIZE}}));
+    EXPECT_EQ(im.app.page(0), (Bytes{1, 1}));
+    EXPECT_EQ(im.undopos(0), -1);
+
+    im.dialogs.fitChosen = lg::FitMode::Stretch;
+    ASSERT_EQ(im.picture("w.pgm"), ImportResult::Loaded);
+    EXPECT_EQ(im.app.page(0), (Bytes{0, 3}));
+    EXPECT_EQ(im.undopos(0), 0);
+
+    im.put("huge.pgm", "P2\n100000 100000\n255\n0\n");
+    EXPECT_EQ(im.picture("huge.pgm"), ImportResult::TooLarge);
+    EXPECT_EQ(im.dialogs.errors.back().second,
+              im.dir.file("huge.pgm") + " is too large to be fitted to the display: " + lg::tooLargeToFit(100000, 100000));
+    EXPECT_EQ(im.app.page(0), (Bytes{0, 3}));
+}
+
 TEST(ImportFontSheet, HeaderCheckedAfterTheSnapshot) {
     Import im(settings(19, 5));
     im.fillPage(0, 2);
@@ -291,26 +319,60 @@ TEST(ImportTxt, OnePageChangesOnlyTheCurrentPage) {
     EXPECT_EQ(im.txt("missing.txt"), ImportResult::CannotOpen);
 }
 
-TEST(ImportTxt, ToleratedShapes) {
-    const std::string extra62(62, 'x'), extra63(63, 'x');
-    struct Case { const char* why; std::string bytes; Bytes page; int32_t pages; };
+// Valid pictures read as they always were: rows may carry up to 62 characters more, line
+// ends may be CR LF, the last line end may be missing, and empty lines at the end are no page.
+TEST(ImportTxt, ValidPicturesReadAsBefore) {
+    const std::string extra62(62, 'x');
+    struct Case { const char* why; std::string bytes; std::vector<Bytes> pages; };
     const Case cases[] = {
-        {"62 characters after a row", "123" + extra62 + "\n321\n", {1, 2, 3, 3, 2, 1}, 1},
-        {"63: the line end starts the next row", "123" + extra63 + "\n321\n", {1, 2, 3, 0, 0, 0}, 2},
-        {"values held at the last colour", "19?\n ;0\n", {1, 3, 3, 3, 3, 0}, 1},
-        {"short rows end at the line end", "1\n\n", {1, 0, 0, 0, 0, 0}, 1},
-        {"carriage returns", "12\r\n321\r\n", {1, 2, 0, 3, 2, 1}, 1},
-        {"the file ends inside a row", "12", {1, 2, 0, 0, 0, 0}, 1},
-        {"no line end after the last row", "111\n222", {1, 1, 1, 2, 2, 2}, 1},
-        {"an empty file", "", {0, 0, 0, 0, 0, 0}, 1},
+        {"one page", "123\n321\n", {{1, 2, 3, 3, 2, 1}}},
+        {"a trailing empty line", "123\n321\n\n", {{1, 2, 3, 3, 2, 1}}},
+        {"trailing empty lines, CR LF", "123\r\n321\r\n\r\n\r\n", {{1, 2, 3, 3, 2, 1}}},
+        {"62 characters after a row", "123" + extra62 + "\n321\n", {{1, 2, 3, 3, 2, 1}}},
+        {"no line end after the last row", "111\n222", {{1, 1, 1, 2, 2, 2}}},
+        {"two pages, CR LF", "012\r\n210\r\n\r\n333\r\n000", {{0, 1, 2, 2, 1, 0}, {3, 3, 3, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         Import im(settings(3, 2));
         im.fillPage(0, 2);
         im.put("t.txt", c.bytes);
         ASSERT_EQ(im.txt("t.txt"), ImportResult::Loaded) << c.why;
-        EXPECT_EQ(im.app.page(0), c.page) << c.why;
-        EXPECT_EQ(im.app->store.pagecount, c.pages) << c.why;
+        ASSERT_EQ(im.app->store.pagecount, int32_t(c.pages.size())) << c.why;
+        for (size_t p = 0; p < c.pages.size(); ++p) EXPECT_EQ(im.app.page(int32_t(p)), c.pages[p]) << c.why;
+        EXPECT_TRUE(im.dialogs.errors.empty()) << c.why;
+    }
+}
+
+// A file that is no TXT picture of this display changes no page and leaves no undo step;
+// the box names the file and the line.
+TEST(ImportTxt, RefusedFilesChangeNothingAndNameTheLine) {
+    const std::string extra63(63, 'x');
+    struct Case { std::string bytes; std::string why; };
+    const Case cases[] = {
+        {"", "it holds no page"},
+        {"\n\n", "it holds no page"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line 1, column 1 holds byte 0x89, which is no level of this display (0 to 3)"},
+        {"123\n32\n", "line 2 holds 2 of the 3 dots of a row"},
+        {"123\n\n", "line 2 holds 0 of the 3 dots of a row"},
+        {"\n123\n321\n", "line 1 holds 0 of the 3 dots of a row"},
+        {"123\n341\n", "line 2, column 2 holds '4', which is no level of this display (0 to 3)"},
+        {"1 3\n321\n", "line 1, column 2 holds byte 0x20, which is no level of this display (0 to 3)"},
+        {"12\r3\n321\n", "line 1, column 3 holds byte 0x0D, which is no level of this display (0 to 3)"},
+        {"123" + extra63 + "\n321\n", "line 1 is longer than a row of 3 dots (and 62 characters more)"},
+        {"123\n321\n\n111\n", "it ends at line 5, within a page of 2 rows"},
+        {"123\n321\n111\n", "line 3 is not the empty line that ends a page of 2 rows"},
+        {"123\n321\n\n\n111\n111\n", "line 4 holds 0 of the 3 dots of a row"},
+    };
+    for (const Case& c : cases) {
+        Import im(settings(3, 2));
+        im.fillPage(0, 2);
+        const std::string path = im.put("t.txt", c.bytes);
+        EXPECT_EQ(im.txt("t.txt"), ImportResult::NotTxt) << c.why;
+        EXPECT_EQ(im.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                         {"LoadPic", path + " is not a TXT picture of this display: " + c.why}}));
+        EXPECT_EQ(im.app->store.pagecount, 1) << c.why;
+        EXPECT_EQ(im.app.page(0), Bytes(6, 2)) << c.why;
+        EXPECT_EQ(im.undopos(0), -1) << c.why;
     }
 }
 

@@ -9,12 +9,14 @@
 #include "commands/key_map.h"
 #include "commands/live_output.h"
 #include "commands/pace.h"
+#include "commands/text.h"
 #include "display/preview.h"
 #include "display/texel_image.h"
 #include "display/title.h"
 #include "fake_panel.h"
 #include "pages/tools.h"
 #include "pages/undo.h"
+#include "scratch_dir.h"
 #include "test_app.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,7 +32,18 @@ bool counting = false;
 int allocations = 0;
 }  // namespace
 
-#ifndef LUMAGRID_SANITIZED
+#ifdef LUMAGRID_SANITIZED
+// The sanitizer's allocator serves malloc and operator new alike and tells its hooks of
+// every allocation (declared here: GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void*, size_t),
+                                                         void (*free)(const volatile void*));
+namespace {
+void countAllocation(const volatile void*, size_t) {
+    if (counting) ++allocations;
+}
+void ignoreFree(const volatile void*) {}  // the sanitizer takes both hooks or none
+}  // namespace
+#else
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* malloc(size_t size) {
     if (counting) ++allocations;
@@ -49,6 +62,10 @@ namespace {
 
 template <typename F>
 int allocationsDuring(F&& f) {
+#ifdef LUMAGRID_SANITIZED
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+    if (!hooked) ADD_FAILURE() << "the sanitizer took no allocation hook";
+#endif
     allocations = 0;
     counting = true;
     f();
@@ -57,9 +74,6 @@ int allocationsDuring(F&& f) {
 }
 
 TEST(NoAllocation, DisplayPaintUndoAndRedo) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::TestApp t;
     void* (*volatile allocate)(size_t) = std::malloc;  // volatile: not optimised away
     EXPECT_EQ(allocationsDuring([&] { std::free(allocate(16)); }), 1);  // the counter works
@@ -104,12 +118,40 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
               0);
 }
 
-// Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
-// skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
-TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
+// A scroll makes every page of a line from the line's strip drawn once.
+TEST(NoAllocation, TextPagesOfADrawnLine) {
 #ifdef LUMAGRID_SANITIZED
     GTEST_SKIP() << "the sanitizer owns malloc";
 #endif
+    lgtest::ScratchDir dir;
+    lgtest::TestApp t(lgtest::settings(16, 4));
+    // A DMDF font of 2 x 2 cells holding only 'A', with a half-bright dot, so that the pages
+    // blend and dither too.
+    const std::string header("FPDMDFNT\x02\x00\x02\x00\x5e\x00", 14);
+    const std::string a("\x02\x00\x04\x02\x04\x04", 6);
+    const std::string path = dir.write("f.dmdf", header + std::string(2 * ('A' - 32), '\0') + a + std::string(2 * (126 - 'A'), '\0'));
+    lg::Font font;
+    char error[lg::FONT_ERROR];
+    ASSERT_EQ(lg::openFont(lg::FontService{}, path.c_str(), false, font, error), lg::FontOpen::Ok);
+    lg::TextPlacement placement;
+    placement.scroll = lg::Scroll::Left;
+    lg::TextStyle style;
+    style.color = 3;
+    style.dither = lg::DitherMode::Stucki;
+    lg::TextJob job;
+    ASSERT_EQ(lg::beginTextJob(job, t.app, font, {"AAAAAAAAAAAAAAAAAAAAAAAAAAAA"}, placement, style, 0), lg::TextJobResult::Ok);
+    ASSERT_NE(lg::textJobPage(job, 0), nullptr);
+    EXPECT_EQ(allocationsDuring([&] {
+                  for (int64_t k = 1; k < lg::textJobPages(job); ++k) lg::textJobPage(job, k);
+              }),
+              0);
+    lg::endTextJob(job);
+    lg::closeFont(font);
+}
+
+// Shapes dragged and drawn, a floating selection carried, flipped and put down, the onion
+// skin, each with the display pass that shows it. Only the clipboard's first copy allocates.
+TEST(NoAllocation, ShapesFloatingSelectionAndOnionSkin) {
     lgtest::TestApp t(lgtest::settings(64, 16));
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);
     lg::specialKeyHandler(t.app, lg::KEY_PAGE_UP);

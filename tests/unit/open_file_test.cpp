@@ -6,6 +6,7 @@
 #include "commands/export.h"
 #include "commands/open_file.h"
 #include "file_test_support.h"
+#include "pages/page_store.h"
 
 namespace {
 
@@ -74,6 +75,32 @@ TEST(OpenFile, TheFilesKindPicksTheLoadAndTheDialogsStayTheUsers) {
         EXPECT_EQ(app->dialogs.user, &dialogs);
         EXPECT_EQ(lg::importPicture(app, lg::DitherMode::None), ImportResult::Cancelled);
     }
+}
+
+// After pages restored at start the file goes on a new page after them; a file that does not
+// load takes that page away again.
+TEST(OpenFile, AfterTheLastPageTheRestoredPagesStay) {
+    ScratchDir dir;
+    const std::string txt = dir.write("two.txt", "0123\n3210\n\n1111\n2222\n");
+    const std::string bad = dir.write("bad.txt", "01\n");
+    App app(settings(4, 2));
+    FakeDialogs dialogs;
+    dialogs.attach(app);
+    app.fillCurrent(3);
+    lg::advancePage(app->store);
+    app->store.currentpage = 0;
+
+    EXPECT_EQ(lg::openFileAfterLastPage(app, bad.c_str()), ImportResult::NotTxt);
+    EXPECT_EQ(app->store.pagecount, 2);
+    EXPECT_EQ(app->store.currentpage, 0);
+
+    ASSERT_EQ(lg::openFileAfterLastPage(app, txt.c_str()), ImportResult::Loaded);
+    EXPECT_EQ(app->store.pagecount, 4);
+    EXPECT_EQ(app->store.currentpage, 2);
+    EXPECT_EQ(app.page(0), std::vector<uint8_t>(8, 3));
+    EXPECT_EQ(app.page(1), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(app.page(2), (std::vector<uint8_t>{0, 1, 2, 3, 3, 2, 1, 0}));
+    EXPECT_EQ(app.page(3), (std::vector<uint8_t>{1, 1, 1, 1, 2, 2, 2, 2}));
 }
 
 }  // namespace

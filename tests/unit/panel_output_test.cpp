@@ -218,7 +218,9 @@ TEST(ZedmdProtocol, FramesSendTheChangedZonesCompressedWhenSmallerThenRender) {
         EXPECT_EQ(commands[i].code, lg::ZEDMD_ZONES_RGB565);
         EXPECT_LE(commands[i].data.size(), lg::ZEDMD_ZONES_LIMIT);
         EXPECT_LT(commands[i].wiresize, size_t(1152)) << "the firmware's buffer";
-        if (commands[i].compressed) EXPECT_LT(commands[i].wiresize, commands[i].data.size());
+        if (commands[i].compressed) {
+            EXPECT_LT(commands[i].wiresize, commands[i].data.size());
+        }
     }
     // Every zone once, in order: black ones as their index alone, the others with their dots.
     auto entries = zoneEntries(commands, 32);
