@@ -3,8 +3,8 @@
 # one TXT picture (`lumagrid-convert --load animation VIDEO out.txt`) against the ffmpeg tool
 # decoding the same file to raw BGR (`ffmpeg -i VIDEO -f rawvideo -pix_fmt bgr24 -y
 # /dev/null`), side by side. The decode alone is the bound. Wall and CPU (user + system)
-# times are medians of RUNS runs of each whole process, start-up included; peak memory is the
-# largest resident set seen (ours holds the 999 pages).
+# times are medians of RUNS runs of each whole process, start-up included, the two programs'
+# runs alternating; peak memory is the largest resident set seen (ours holds the 999 pages).
 # Usage: bench/convert_video_vs_ffmpeg.sh [BUILD_DIR] [RUNS]   (defaults: build, 11)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,10 +31,13 @@ for clip in "${clips[@]}"; do
   IFS='|' read -r name file args <<<"$clip"
   make_clip "$name" "$file" "$args"
   convert "$work/$file" none && check_pages "$file"  # warms the cache too
-  ffmpeg_row=$(ffmpeg_decode "$work/$file")
-  table_row "$name" "$(summary "$converter" --quiet --load animation "$work/$file" "$work/out.txt")" "$ffmpeg_row"
+  theirs_cmd=("${ffmpeg_decode[@]/CLIP/$work/$file}")
+  ours_cmd=("$converter" --quiet --load animation "$work/$file" "$work/out.txt")
+  alternate
+  table_row "$name" "$ours_row" "$theirs_row"
   if [[ $file == h264.mp4 ]]; then
-    table_row "$name, stucki" \
-      "$(summary "$converter" --quiet --load animation --dither stucki "$work/$file" "$work/out.txt")" "$ffmpeg_row"
+    ours_cmd=("$converter" --quiet --load animation --dither stucki "$work/$file" "$work/out.txt")
+    alternate
+    table_row "$name, stucki" "$ours_row" "$theirs_row"
   fi
 done

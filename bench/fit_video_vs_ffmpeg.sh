@@ -30,26 +30,15 @@ pages=$(($(grep -c '^$' "$work/out.txt") + 1))
 ((pages == frames - 1)) || { echo "$pages pages, not $((frames - 1))" >&2; exit 1; }
 
 theirs=(ffmpeg -nostdin -loglevel error -i "$clip" -vf scale=128:72,crop=128:32 -f rawvideo -pix_fmt gray -y /dev/null)
-# Runs alternate between the two programs, so a change in the machine's load falls on both.
-# Prints "ours" and "theirs" as summary does: median wall (µs), median CPU (s), largest peak.
-side_by_side() {  # threads for ours (0: every core), then the ffmpeg tool's extra options
-  local threads=$1 i w c k
-  shift
-  local ow=() oc=() ok=0 tw=() tc=() tk=0
-  for ((i = 0; i < runs; i++)); do
-    read -r w c k < <(LUMAGRID_THREADS=$threads measure "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt")
-    ow+=("$w") oc+=("$c")
-    ((k > ok)) && ok=$k
-    read -r w c k < <(measure "${theirs[0]}" "$@" "${theirs[@]:1}")
-    tw+=("$w") tc+=("$c")
-    ((k > tk)) && tk=$k
-  done
-  ours_row="$(printf '%s\n' "${ow[@]}" | median) $(printf '%s\n' "${oc[@]}" | median) $ok"
-  theirs_row="$(printf '%s\n' "${tw[@]}" | median) $(printf '%s\n' "${tc[@]}" | median) $tk"
-}
+# The two programs with their decoders on one thread, then on every core; their runs
+# alternate, so a change in the machine's load falls on both.
 table_head
-side_by_side 1 -threads 1
+ours_cmd=(env LUMAGRID_THREADS=1 "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt")
+theirs_cmd=("${theirs[0]}" -threads 1 "${theirs[@]:1}")
+alternate
 table_row "one thread" "$ours_row" "$theirs_row"
-side_by_side 0
+ours_cmd=(env LUMAGRID_THREADS=0 "$converter" --quiet --load animation --fit cover "$clip" "$work/out.txt")
+theirs_cmd=("${theirs[@]}")
+alternate
 table_row "every core ($(nproc))" "$ours_row" "$theirs_row"
 echo "load average afterwards $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # lumagrid-convert run as a user runs it: exit statuses, messages, files.
-# Usage: convert_cli.sh PATH/TO/lumagrid-convert PATH/TO/tests/data/convert
+# Usage: convert_cli.sh PATH/TO/lumagrid-convert PATH/TO/tests/data/convert MODULE_RELDIR
+#   MODULE_RELDIR: the installed converter's module folder from its own (../lib/lumagrid)
 # Needs ImageMagick, the ffmpeg tool, GNU time and socat (tools/setup.sh --test installs them);
 # without one it checks nothing and exits 77, which ctest reports as skipped.
 set -uo pipefail
 convert=$1
 data=$2
+reldir=${3:-../lib/lumagrid}
 for tool in /usr/bin/convert /usr/bin/identify /usr/bin/time "$(command -v ffmpeg || echo ffmpeg)" \
     "$(command -v socat || echo socat)"; do
     if [[ ! -x $tool ]]; then
@@ -357,5 +359,36 @@ for run in "INT pgm long.txt 130" "INT gif longer.txt 130" "TERM pgm long.txt 14
     check "SIG$signal during a $target export leaves the old files alone and nothing else" \
         '[[ $(LC_ALL=C ls "$dir" | tr "\n" " ") == "out.gif out000001.pgm " && $(cat "$dir/out000001.pgm" "$dir/out.gif") == $'"'"'old\nold'"'"' ]]'
 done
+
+# The media and font libraries are modules loaded when a file or a font needs one: the
+# converter itself loads none of them, a job without such a file runs without the modules, and a missing or foreign
+# module is one line naming its file, with exit 1 and nothing written.
+check "the converter loads no media library of its own" \
+    '! ldd "$convert" | grep -E "libavcodec|libavformat|libgdk_pixbuf|libwebp|libglib|libfreetype|libfontconfig"'
+alone=$work/alone/bin
+modules=$(realpath -m "$alone/$reldir")
+mkdir -p "$alone"
+cp "$convert" "$alone/"
+"$alone/lumagrid-convert" --size 8x2 --quiet "$data/levels.txt" "$work/alone.pgm" 2>"$work/err"
+rc=$?
+check "without its modules the converter turns a TXT picture into a PGM" \
+    '[[ $rc -eq 0 && ! -s "$work/err" ]] && cmp -s "$work/alone.pgm" "$data/levels.pgm"'
+"$alone/lumagrid-convert" --size 8x2 --quiet "$data/levels.png" "$work/alone-png.pgm" 2>"$work/err"
+rc=$?
+check "a picture without the gdk-pixbuf module exits 1, naming the module" \
+    '[[ $rc -eq 1 && ! -e "$work/alone-png.pgm" && $(cat "$work/err") == "LoadPic: $data/levels.png cannot be read: the gdk-pixbuf module cannot be loaded: $modules/pixbuf.so: cannot open shared object file: No such file or directory" ]]' ||
+    cat "$work/err"
+"$alone/lumagrid-convert" --quiet --text HI "$work/alone-text.pgm" 2>"$work/err"
+rc=$?
+check "text without the FreeType module exits 1, naming the module" \
+    '[[ $rc -eq 1 && ! -e "$work/alone-text.pgm" && $(cat "$work/err") == "lumagrid-convert: the FreeType module cannot be loaded: $modules/freetype.so: "* ]]' ||
+    cat "$work/err"
+mkdir -p "$modules"
+cp "$(ldd "$convert" | awk '/libz\.so/ { print $3 }')" "$modules/pixbuf.so"
+"$alone/lumagrid-convert" --size 8x2 --quiet "$data/levels.png" "$work/alone-png.pgm" 2>"$work/err"
+rc=$?
+check "a library in the module's place is no module" \
+    '[[ $rc -eq 1 && $(cat "$work/err") == *"the gdk-pixbuf module cannot be loaded: $modules/pixbuf.so is no module of lumagrid "* ]]' ||
+    cat "$work/err"
 
 finish_checks

@@ -27,7 +27,8 @@ packages=(build-essential cmake pkg-config zlib1g-dev libgif-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 if $test; then
     packages+=(xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
-               imagemagick ffmpeg gifsicle socat clang libclang-rt-14-dev llvm time fonts-dejavu-core fonts-spleen
+               imagemagick ffmpeg gifsicle socat clang libclang-rt-14-dev llvm time hyperfine jq
+               fonts-dejavu-core fonts-spleen
                desktop-file-utils appstream man-db bash-completion lintian debootstrap)
 fi
 

@@ -2,7 +2,7 @@
 # Builds and tests the converter alone (-DLUMAGRID_EDITOR=OFF) as on a machine without the
 # desktop's development packages: inside a private mount namespace, the headers and pkg-config
 # files of GTK, OpenGL, GLU and GLUT are hidden, and a configure with the editor is shown to fail
-# there. Then checks that the converter links no GTK, GL or GLUT library.
+# there. Then checks that the converter and its media modules link no GTK, GL or GLUT library.
 # Usage: tools/test-converter-only.sh   (as root; builds into build-converter/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,8 +39,10 @@ cmake -S . -B build-converter -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAGRID_EDITO
 cmake --build build-converter -j"$(nproc)"
 tools/run-ctest.sh build-converter
 
-if ldd build-converter/lumagrid-convert | grep -E 'libgtk|libgdk-3|libGL|libglut|libGLU|libEGL'; then
-    echo "lumagrid-convert links a desktop library (above)" >&2
-    exit 1
-fi
-echo "lumagrid-convert links no GTK, GL or GLUT library"
+for binary in build-converter/lumagrid-convert build-converter/modules/*.so; do
+    if ldd "$binary" | grep -E 'libgtk|libgdk-3|libGL|libglut|libGLU|libEGL'; then
+        echo "$binary links a desktop library (above)" >&2
+        exit 1
+    fi
+done
+echo "lumagrid-convert and its modules link no GTK, GL or GLUT library"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder (cpack), checks it with lintian, then
 # installs it with apt-get into a fresh Debian 12 made by debootstrap, which holds none of
-# the build packages, and runs both programs from /usr/bin there: lumagrid-convert --help
-# and a conversion compared byte for byte, lumagrid --help without a display, and the
-# editor under an Xvfb of the fresh system until Esc ends it with status 0.
+# the build packages, and runs both programs from /usr/bin there: lumagrid-convert --help,
+# a conversion compared byte for byte and conversions through each of its media modules,
+# lumagrid --help without a display, and the editor under an Xvfb of the fresh system until
+# Esc ends it with status 0.
 # Needs root (debootstrap, chroot, mounts) and Debian's mirror.
 # Usage: tools/test-package.sh [BUILD_DIR]   (default build/, as tools/test.sh leaves it)
 #   LUMAGRID_MIRROR  the Debian mirror (default http://deb.debian.org/debian)
@@ -67,6 +68,11 @@ mount -t proc proc "$root/proc"
 mount --bind /dev/pts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
 cp tests/data/convert/levels.png tests/data/convert/levels.pgm tests/data/pictures/page.png "$root/tmp/"
+# Two-frame animations for the converter's libwebp and FFmpeg modules, made here.
+for file in two.webp two.apng; do
+    ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=8x2:rate=10 -frames:v 2 \
+        $([[ $file == *.webp ]] && echo "-c:v libwebp_anim -loop 0" || echo "-f apng") "$root/tmp/$file"
+done
 
 started=$SECONDS
 in_root apt-get update -qq
@@ -77,12 +83,19 @@ source tests/support/check.sh
 check "no build package in the fresh system" \
     '! in_root dpkg-query -W -f="\${Package} \${Status}\n" | grep -E "^(\S+-dev|gcc|g\+\+|cmake|pkg-config) .* installed$"'
 check "both programs are in /usr/bin" '[[ -x $root/usr/bin/lumagrid && -x $root/usr/bin/lumagrid-convert ]]'
-check "every library of both programs is found" \
-    '! in_root ldd /usr/bin/lumagrid /usr/bin/lumagrid-convert | grep "not found"'
+check "the converter's media modules are in /usr/lib/lumagrid" \
+    '[[ -f $root/usr/lib/lumagrid/pixbuf.so && -f $root/usr/lib/lumagrid/ffmpeg.so && -f $root/usr/lib/lumagrid/webp.so &&
+       -f $root/usr/lib/lumagrid/freetype.so ]]'
+check "every library of both programs and of the modules is found" \
+    '! in_root ldd /usr/bin/lumagrid /usr/bin/lumagrid-convert /usr/lib/lumagrid/*.so | grep "not found"'
 check "lumagrid-convert --help" 'in_root lumagrid-convert --help | grep -q "^Usage: lumagrid-convert"'
-check "lumagrid-convert turns a PNG into the PGM bytes the tests expect" \
+check "lumagrid-convert turns a PNG into the PGM bytes the tests expect (through its gdk-pixbuf module)" \
     'in_root lumagrid-convert --quiet --size 8x2 /tmp/levels.png /tmp/out.pgm && cmp "$root/tmp/out.pgm" "$root/tmp/levels.pgm"'
-check "lumagrid-convert types text with the default font the package depends on" \
+check "lumagrid-convert reads a WebP file through its libwebp module" \
+    'in_root lumagrid-convert --quiet --size 8x2 /tmp/two.webp /tmp/webp.txt && [[ -s $root/tmp/webp.txt ]]'
+check "lumagrid-convert reads an APNG file through its FFmpeg module" \
+    'in_root lumagrid-convert --quiet --size 8x2 /tmp/two.apng /tmp/apng.txt && [[ -s $root/tmp/apng.txt ]]'
+check "lumagrid-convert types text with the default font the package depends on (through its FreeType module)" \
     'in_root lumagrid-convert --quiet --text HELLO /tmp/hello.gif && [[ $(head -c 6 "$root/tmp/hello.gif") == GIF89a ]]'
 check "lumagrid --help without a display" 'in_root lumagrid --help | grep -q "^Usage: lumagrid"'
 check "lumagrid --version" '[[ $(in_root lumagrid --version) == "lumagrid $version" ]]'

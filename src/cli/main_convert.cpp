@@ -3,12 +3,9 @@
 #include <cstdio>
 
 #include "commands/convert.h"
-#include "platform/picture_pixbuf.h"
-#include "platform/animation_webp.h"
-#include "platform/font_freetype.h"
+#include "platform/media_modules.h"
 #include "platform/output_ddp.h"
 #include "platform/output_zedmd.h"
-#include "platform/video_ffmpeg.h"
 
 namespace {
 
@@ -31,14 +28,16 @@ void catchStopSignals() {
 
 int main(int argc, char** argv) {
     catchStopSignals();
+    // The media and font libraries are loaded only by a job that reads a file or a font of theirs.
+    const lg::MediaServices media = lg::servicesOnDemand();
     lg::ConvertSources sources;
-    sources.picture = lg::pixbufPictureDecoder();
-    sources.video = lg::ffmpegVideoSource();
-    sources.webp = lg::webpAnimationSource();
-    sources.apng = lg::ffmpegAnimationSource();
+    sources.picture = media.picture;
+    sources.video = media.video;
+    sources.webp = media.webp;
+    sources.apng = media.apng;
+    sources.fonts = media.fonts;
     sources.zedmd = lg::zedmdOutput();
     sources.ddp = lg::ddpOutput();
-    sources.fonts = lg::freetypeFontService();
     sources.stop = &stopSignal;
     return lg::runConvert(argc, argv, sources, stdout, stderr);
 }

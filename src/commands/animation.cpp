@@ -1,3 +1,6 @@
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,8 @@
 namespace lg {
 namespace {
 
+constexpr size_t PAGE_BYTES = 4096;  // the system's memory page (the least it has)
+
 // What a source made of frame n: the grid holds it; it could not be had and its page repeats
 // the page before; or the source has nothing more and the import ends here.
 enum class Frame { Ready, RepeatPrevious, Stop };
@@ -31,18 +36,32 @@ std::string endedEarly(const char* path, int32_t read, int32_t count) {
            " frames; the pages read so far are kept";
 }
 
+// Fresh memory taken a page of the system at a time costs a fault each, which can cost more
+// than decoding the frame that fills it (notably in virtual machines): a block of frames has
+// its pages made present with one call instead. Without that call the faults come as ever.
+void prefault(void* block, size_t bytes) {
+    const auto from = (reinterpret_cast<uintptr_t>(block) + PAGE_BYTES - 1) & ~uintptr_t(PAGE_BYTES - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~uintptr_t(PAGE_BYTES - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // The pages an import builds aside before they replace any page: each frame's dots once,
-// with the number of pages it fills.
+// with the number of pages it fills. Frames lie one after another in blocks small enough to
+// come from the heap; a block is given back once its frames are placed, so that the pages
+// appended then take the same memory.
 struct StagedFrame {
     uint8_t* dots;
     int64_t pages;
 };
+constexpr size_t STAGING_BLOCK_BYTES = size_t(120) << 10;  // below malloc's default mapping threshold
 struct StagedPages {
     size_t pagesize = 0;
-    std::vector<StagedFrame> frames;
-    explicit StagedPages(size_t size) : pagesize(size) {}
+    size_t perblock = 1;  // frames a block holds
+    std::vector<uint8_t*> blocks;
+    std::vector<StagedFrame> frames;  // frame i lies in block i / perblock
+    explicit StagedPages(size_t size) : pagesize(size), perblock(std::max<size_t>(1, STAGING_BLOCK_BYTES / size)) {}
     ~StagedPages() {
-        for (StagedFrame& f : frames) std::free(f.dots);
+        for (uint8_t* b : blocks) std::free(b);
     }
     StagedPages(const StagedPages&) = delete;
     StagedPages& operator=(const StagedPages&) = delete;
@@ -54,34 +73,47 @@ struct StagedPages {
             frames.back().pages = 1;
             return frames.back().dots;
         }
-        auto* d = static_cast<uint8_t*>(std::malloc(pagesize));
-        if (!d) return nullptr;
+        const size_t slot = frames.size() % perblock;
         try {
-            frames.push_back({d, 1});
+            if (slot == 0) {
+                blocks.reserve(blocks.size() + 1);
+                auto* b = static_cast<uint8_t*>(std::malloc(perblock * pagesize));
+                if (!b) return nullptr;
+                prefault(b, perblock * pagesize);
+                blocks.push_back(b);
+            }
+            frames.push_back({blocks.back() + slot * pagesize, 1});
         } catch (const std::bad_alloc&) {
-            std::free(d);
             return nullptr;
         }
-        return d;
+        return frames.back().dots;
     }
     // The frame added last fills `count` pages instead of one (0: it is dropped).
     void setLastPages(int64_t count) { frames.back().pages = count; }
+    // Gives back the block of frame i once it is the block's last frame or the last of all.
+    void placed(size_t i) {
+        if ((i + 1) % perblock != 0 && i + 1 != frames.size()) return;
+        std::free(blocks[i / perblock]);
+        blocks[i / perblock] = nullptr;
+    }
 };
 
 // Puts the staged pages in place from page `start` on, as the frames came: each page written
 // gets its undo snapshot first, pages past the last are appended (a failed append leaves the
 // last page current, so the next page overwrites it), and the start page is current again
 // afterwards.
-void placeStagedPages(Lumagrid& app, const StagedPages& staged, int32_t start) {
+void placeStagedPages(Lumagrid& app, StagedPages& staged, int32_t start) {
     app.store.currentpage = start;
     bool first = true;
-    for (const StagedFrame& frame : staged.frames) {
+    for (size_t i = 0; i < staged.frames.size(); ++i) {
+        const StagedFrame& frame = staged.frames[i];
         for (int64_t k = 0; k < frame.pages; ++k) {
             if (!first) advancePage(app.store);
             first = false;
             saveUndoSnapshot(app.store);
             std::memcpy(currentDots(app.store), frame.dots, staged.pagesize);
         }
+        staged.placed(i);
     }
     app.store.currentpage = start;
 }
@@ -239,6 +271,7 @@ ImportResult importFont(Lumagrid& app, DitherMode mode, const char* path, ByteRe
 ImportResult importVideo(Lumagrid& app, DitherMode mode, LoadChoices choices, const char* path, LuminanceGrid& grid) {
     const FitMode fit = choices.fit;
     const VideoFrameSource& source = app.video;
+    if (const char* why = source.unavailable(source.user)) return reportImport(app, ImportResult::NoReader, path, why);
     void* handle = nullptr;
     VideoInfo info;
     VideoRequest request{0, 0, FIT_MAX_PIXELS};
@@ -302,6 +335,7 @@ ImportResult importAnimated(Lumagrid& app, DitherMode mode, LoadChoices choices,
                             const char* path, LuminanceGrid& grid) {
     const FitMode fit = choices.fit;
     const int64_t display = int64_t(app.settings.xres) * app.settings.yres;
+    if (const char* why = source.unavailable(source.user)) return reportImport(app, ImportResult::NoReader, path, why);
     void* handle = nullptr;
     AnimationInfo info;
     switch (source.open(source.user, path, fit == FitMode::None ? display : FIT_MAX_PIXELS, &handle, &info)) {

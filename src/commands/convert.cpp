@@ -721,7 +721,7 @@ int convert(const Options& o, const ConvertSources& sources, FILE* out, FILE* er
     }
 
     Lumagrid app;
-    const StartupResult started = createLumagrid(app, o.settings);
+    const StartupResult started = createLumagrid(app, o.settings, false);
     if (started != StartupResult::Ok) {
         std::fprintf(err, "%s: %s\n", PROGRAM, startupMessage(started));
         return started == StartupResult::OutOfMemory ? 1 : 2;

@@ -9,15 +9,19 @@
 
 namespace lg {
 
-// A resampler for one source size and a buffer for the fitted colours of one frame.
+// A resampler for one source size and a buffer for the fitted colours of one frame; or, for a
+// source of the display's size, neither: each pixel's luminance is taken as it comes, which
+// gives what the resampler would.
 struct FrameFitter {
     Resampler resampler;
     uint32_t* colors = nullptr;  // xres * yres
     bool bgr = false;            // the source's channels are 0x00BBGGRR
+    bool direct = false;         // the source has the display's size
+    PixelAlpha alpha = PixelAlpha::Marker;
 };
 
-// False (nothing held) without memory. FitMode::None fits a source of the display's size
-// dot for dot.
+// False (nothing held) without memory. A source of the display's size is taken dot for dot
+// whatever the mode.
 bool createFrameFitter(FrameFitter& f, FitMode mode, int32_t srcwidth, int32_t srcheight, int32_t xres, int32_t yres,
                        PixelAlpha alpha, bool bgr);
 void releaseFrameFitter(FrameFitter& f);

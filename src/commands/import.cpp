@@ -99,6 +99,7 @@ struct PictureRows {
 
 ImportResult loadDecoded(Lumagrid& app, const char* path, FitMode fit, LuminanceGrid& grid) {
     const PictureDecoder& decoder = app.picture;
+    if (const char* why = decoder.unavailable(decoder.user)) return reportImport(app, ImportResult::NoReader, path, why);
     PictureRequest request;
     if (fit == FitMode::None) {
         // Refused by the size in its header, before anything is decoded.
@@ -166,6 +167,7 @@ const char* importResultMessage(ImportResult result) {
         case ImportResult::TooLarge: return "is too large to be fitted to the display";
         case ImportResult::NotAnimation: return "cannot be read as an animation";
         case ImportResult::Stopped: return "was not loaded: the load was stopped";
+        case ImportResult::NoReader: return "cannot be read";
         case ImportResult::NotTxt: return "is not a TXT picture of this display";
     }
     return "";

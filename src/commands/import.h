@@ -25,6 +25,7 @@ enum class ImportResult {
     TooLarge,        // a source too large to be fitted (the box gives its size and the limit)
     NotAnimation,    // a WebP or PNG file that cannot be read as an animation
     Stopped,         // the work was cancelled (Esc, a signal): no page changed
+    NoReader,        // the decoder of its kind of file is unavailable (its library could not be loaded)
     NotTxt,          // not a TXT picture of this display (the box names the line)
 };
 

@@ -16,7 +16,7 @@ constexpr uint64_t MAX_DOTS = uint64_t(1) << 34;
 
 }  // namespace
 
-StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
+StartupResult createLumagrid(Lumagrid& app, const Settings& settings, bool history) {
     if (const StartupResult invalid = validateSettings(settings); invalid != StartupResult::Ok) return invalid;
     if (settings.xres > MAX_SIDE || settings.yres > MAX_SIDE ||
         uint64_t(settings.xres) * uint64_t(settings.yres) > MAX_DOTS) {
@@ -25,6 +25,7 @@ StartupResult createLumagrid(Lumagrid& app, const Settings& settings) {
 
     app = Lumagrid{};
     app.settings = settings;
+    app.store.history = history;
     if (!createPalette(app.palette, settings) || !createTexelImage(app.image, settings.xres, settings.yres) ||
         !allocatePageStore(app.store, settings.xres, settings.yres, 1) ||
         !createDrawingState(app.drawing, app.store.pagesize)) {

@@ -84,6 +84,7 @@ struct PageStore {
     size_t pagesize = 0;  // xres * yres
     // Where page and ring memory comes from; tests swap it to simulate exhaustion.
     void* (*allocate)(size_t bytes) = nullptr;
+    bool history = true;  // pages get an undo ring; a store that is never undone (the converter's) goes without
     uint32_t* fillstack = nullptr;  // flood-fill scratch, one entry per dot
     uint64_t changes = 0;  // grows with every change of a page's dots or of the list of pages
     DeletedPage* deleted = nullptr;  // oldest first, for undeletePage
@@ -114,6 +115,10 @@ struct TexelImage {
 
 // Every service below is a plain struct of function pointers whose defaults do nothing
 // (a dialog that cancels, a decoder that reads nothing), so no caller checks for a missing one.
+// A media service (picture decoder, video and animation sources) may live in a library that
+// is loaded when first needed: its unavailable() says why it cannot work at all (that library
+// could not be loaded), and is null when it can, as by default.
+using Unavailable = const char* (*)(void* user);
 
 // Window services the commands need; the editor fills them from GLUT.
 struct WindowService {
@@ -193,6 +198,7 @@ struct PictureDecoder {
     void (*readRow)(void* user, const DecodedPicture* picture, int32_t y, uint32_t* out) =
         [](void*, const DecodedPicture*, int32_t, uint32_t*) {};
     void (*release)(void* user, DecodedPicture* picture) = [](void*, DecodedPicture*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 
@@ -239,6 +245,7 @@ struct VideoFrameSource {
     // The time of the frame last fetched; false when the stream does not say.
     bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 
@@ -263,6 +270,7 @@ struct AnimationSource {
     // The time of the frame last returned by next; false when the file does not say.
     bool (*time)(void* handle, FrameTime* time) = [](void*, FrameTime*) { return false; };
     void (*close)(void* handle) = [](void*) {};
+    Unavailable unavailable = [](void*) -> const char* { return nullptr; };
     void* user = nullptr;
 };
 

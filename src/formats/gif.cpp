@@ -8,6 +8,9 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace lg {
 
@@ -16,10 +19,14 @@ struct GifReaderState {
     // Where the bytes come from: a copy held in memory, or the open file, read again for
     // each frame so that memory does not grow with the length of the animation.
     uint8_t* file = nullptr;    // memory: the whole file
-    std::FILE* stream = nullptr;  // file: read through stdio's buffer
+    std::FILE* stream = nullptr;  // file: read through a window of its bytes
+    uint8_t* window = nullptr;    // WINDOW_BYTES of the file from windowstart, windowsize of them read
+    size_t windowstart = 0;
+    size_t windowsize = 0;
     size_t filesize = 0;
     size_t pos = 0;           // offset of the next byte to read
     size_t globaltable = 0;   // offset of the global colour table; 0: none (grey ramp)
+    uint8_t globalcolors[3 * 256] = {};  // its entries, read once: frames go back to it all the time
     uint8_t* gathered = nullptr;  // one image's sub-block data plus 4 spare bytes
     size_t gatheredcapacity = 0;
     uint8_t* visible = nullptr;   // the on-screen part of one frame, colour indices
@@ -49,50 +56,69 @@ Clip clipToScreen(const GifFrame& f, uint32_t screenwidth, uint32_t screenheight
 
 // ---- Reading the bytes: at most filesize of them, from memory or from the file ----
 
+// An open file is read through a window of its bytes at any offset (frames go back to their
+// data), so a move within the window costs nothing and the frames that follow one another
+// in the file are read with a few large reads.
+constexpr size_t WINDOW_BYTES = size_t(64) << 10;
+
+// Reads the window at s.pos; false at the end of the file, also of one cut short since it
+// was opened (reading ends there).
+bool fillWindow(GifReaderState& s) {
+    const size_t want = std::min(WINDOW_BYTES, s.filesize - s.pos);
+    ssize_t got;
+    do {
+        got = want ? pread(fileno(s.stream), s.window, want, off_t(s.pos)) : 0;
+    } while (got < 0 && errno == EINTR);
+    s.windowstart = s.pos;
+    s.windowsize = got > 0 ? size_t(got) : 0;
+    if (s.windowsize == 0) {
+        s.pos = s.filesize;
+        return false;
+    }
+    return true;
+}
+
+// The bytes there are at s.pos without another read: at least one, or 0 at the end.
+size_t available(GifReaderState& s) {
+    if (s.pos >= s.filesize) return 0;
+    if (s.file) return s.filesize - s.pos;
+    if (s.pos < s.windowstart || s.pos >= s.windowstart + s.windowsize) {
+        if (!fillWindow(s)) return 0;
+    }
+    return s.windowstart + s.windowsize - s.pos;
+}
+
+const uint8_t* at(const GifReaderState& s) { return s.file ? s.file + s.pos : s.window + (s.pos - s.windowstart); }
+
 // The next byte, or -1 at the end.
 int nextByte(GifReaderState& s) {
-    if (s.pos >= s.filesize) return -1;
-    if (s.file) return s.file[s.pos++];
-    const int c = std::getc(s.stream);
-    if (c == EOF) {
-        s.pos = s.filesize;  // a file cut short since it was opened ends here
-        return -1;
-    }
+    if (available(s) == 0) return -1;
+    const uint8_t c = *at(s);
     ++s.pos;
     return c;
 }
 
 // Up to n bytes into dst; how many there were.
 size_t readBytes(GifReaderState& s, uint8_t* dst, size_t n) {
-    n = std::min(n, s.filesize - s.pos);
-    if (s.file) {
-        std::memcpy(dst, s.file + s.pos, n);
-    } else {
-        const size_t got = std::fread(dst, 1, n, s.stream);
-        if (got < n) {
-            s.pos = s.filesize;
-            return got;
-        }
+    size_t done = 0;
+    while (done < n) {
+        const size_t here = std::min(available(s), n - done);
+        if (here == 0) break;
+        std::memcpy(dst + done, at(s), here);
+        s.pos += here;
+        done += here;
     }
-    s.pos += n;
-    return n;
+    return done;
 }
 
 // Skips up to n bytes; how many there were.
 size_t skipBytes(GifReaderState& s, size_t n) {
     n = std::min(n, s.filesize - s.pos);
-    if (!s.file && std::fseek(s.stream, long(s.pos + n), SEEK_SET) != 0) {
-        s.pos = s.filesize;
-        return 0;
-    }
     s.pos += n;
     return n;
 }
 
-void seekTo(GifReaderState& s, size_t pos) {
-    s.pos = std::min(pos, s.filesize);
-    if (!s.file && std::fseek(s.stream, long(s.pos), SEEK_SET) != 0) s.pos = s.filesize;
-}
+void seekTo(GifReaderState& s, size_t pos) { s.pos = std::min(pos, s.filesize); }
 
 bool ensureBuffer(uint8_t*& buffer, size_t& capacity, size_t needed) {
     if (needed <= capacity) return true;
@@ -200,7 +226,7 @@ ParseEnd parseGif(GifAnimation& gif, GifReaderState& s) {
     if (screenpacked & 0x80) {
         const size_t tablebytes = size_t(3) << globalbits;
         s.globaltable = s.pos;
-        if (skipBytes(s, tablebytes) < tablebytes) return end;
+        if (readBytes(s, s.globalcolors, tablebytes) < tablebytes) return end;
     }
 
     struct PendingControl {
@@ -288,6 +314,7 @@ GifResult startRead(GifAnimation& gif, uint8_t* file, std::FILE* stream, size_t 
     s->stream = stream;
     s->filesize = size;
     gif.reader = s;
+    if (stream && !(s->window = static_cast<uint8_t*>(std::malloc(WINDOW_BYTES)))) return GifResult::OutOfMemory;
     const ParseEnd end = parseGif(gif, *s);
     if (gif.framecount > 0) return GifResult::Ok;
     if (end.how == ParseEnd::NoMemory) return GifResult::OutOfMemory;
@@ -391,6 +418,26 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
         // decoder copy strings, and its rows are then put in place: twice the room.
         const bool reorder = f.interlaced && clip.width == f.width && clip.height == f.height;
         if (!ensureBuffer(s.visible, s.visiblecapacity, reorder ? 2 * area : area)) return false;
+        // Every index has an entry: black past the end of a colour table, grey i without one.
+        // A local table lies just before the image data: read first, it is in the same window.
+        uint32_t colors[256];
+        if (f.colortable) {
+            // A file cut short since it was parsed leaves the entries it lost black.
+            uint8_t local[3 * 256] = {};
+            const uint8_t* rgb = s.globalcolors;
+            if (f.colortable != s.globaltable) {
+                seekTo(s, f.colortable);
+                readBytes(s, local, size_t(3) << f.colorbits);
+                rgb = local;
+            }
+            const uint32_t entries = 1u << f.colorbits;
+            for (uint32_t i = 0; i < entries; ++i)
+                colors[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+            std::fill(colors + entries, colors + 256, 0u);
+        } else {
+            for (uint32_t i = 0; i < 256; ++i) colors[i] = i * 0x010101u;
+        }
+
         LzwImage image{nullptr, 0, f.mincodesize, f.width, f.height, f.interlaced};
         seekTo(s, f.imagedata);
         if (gatherChain(s, image) == Chain::NoMemory) return false;
@@ -407,20 +454,6 @@ bool composeNextFrame(GifAnimation& gif, uint32_t* canvas) {
             decodeLzw(image, s.visible, clip.width, clip.width, clip.height, s.tables);
         }
 
-        // Every index has an entry: black past the end of a colour table, grey i without one.
-        uint32_t colors[256];
-        if (f.colortable) {
-            // A file cut short since it was parsed leaves the entries it lost black.
-            uint8_t rgb[3 * 256] = {};
-            seekTo(s, f.colortable);
-            readBytes(s, rgb, size_t(3) << f.colorbits);
-            const uint32_t entries = 1u << f.colorbits;
-            for (uint32_t i = 0; i < entries; ++i)
-                colors[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
-            std::fill(colors + entries, colors + 256, 0u);
-        } else {
-            for (uint32_t i = 0; i < 256; ++i) colors[i] = i * 0x010101u;
-        }
         const bool keepsbehind = f.transparentindex >= 0 && f.hasdisposal;
         if (f.transparentindex >= 0 && !f.hasdisposal) colors[f.transparentindex] = TRANSPARENT_MARKER;
 
@@ -444,6 +477,7 @@ void releaseGif(GifAnimation& gif) {
     if (gif.reader) {
         std::free(gif.reader->file);
         if (gif.reader->stream) std::fclose(gif.reader->stream);
+        std::free(gif.reader->window);
         std::free(gif.reader->gathered);
         std::free(gif.reader->visible);
         std::free(gif.reader);

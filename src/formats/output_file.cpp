@@ -6,12 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 namespace lg {
 namespace {
 
-constexpr size_t WRITE_BUFFER = 1 << 20;
+constexpr size_t WRITE_BUFFER = size_t(64) << 10;
 constexpr int NAME_TRIES = 100;
 
 // A fresh name beside the target, created exclusively with `mode` (the process's umask
@@ -64,7 +65,9 @@ bool beginOutputFile(OutputFile& out, const char* path) {
         unlink(name.c_str());
         return false;
     }
-    std::setvbuf(file, nullptr, _IOFBF, WRITE_BUFFER);
+    // stdio takes a buffer of the size asked for only when it is given one.
+    out.buffer.reset(new (std::nothrow) char[WRITE_BUFFER]);
+    if (out.buffer) std::setvbuf(file, out.buffer.get(), _IOFBF, WRITE_BUFFER);
     out.file = file;
     out.temporary = name;
     return true;
@@ -80,6 +83,7 @@ bool closeOutputFile(OutputFile& out) {
     bool ok = !out.failed && std::fflush(out.file) == 0 && fsync(fileno(out.file)) == 0;
     ok = std::fclose(out.file) == 0 && ok;
     out.file = nullptr;
+    out.buffer.reset();
     if (!ok) {
         unlink(out.temporary.c_str());
         out.temporary.clear();
@@ -100,6 +104,7 @@ bool finishOutputFile(OutputFile& out) { return closeOutputFile(out) && placeOut
 void abandonOutputFile(OutputFile& out) {
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
+    out.buffer.reset();
     if (!out.temporary.empty()) unlink(out.temporary.c_str());
     out.temporary.clear();
 }

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace lg {
 
 struct OutputFile {
     FILE* file = nullptr;
+    std::unique_ptr<char[]> buffer;  // the file's write buffer, while it is open
     std::string target;     // the path finally replaced (symbolic links resolved)
     std::string temporary;  // beside the target until finishOutputFile
     bool failed = false;

@@ -33,8 +33,8 @@ bool newBlankPage(const PageStore& s, StoredPage& page) {
     const size_t size = s.pagesize;
     auto* dots = static_cast<uint8_t*>(allocateBytes(s, size));
     if (!dots) return false;
-    auto* ring = static_cast<uint8_t*>(allocateBytes(s, size * UNDO_SLOTS));
-    if (!ring) {
+    uint8_t* ring = nullptr;
+    if (s.history && !(ring = static_cast<uint8_t*>(allocateBytes(s, size * UNDO_SLOTS)))) {
         std::free(dots);
         return false;
     }

@@ -9,7 +9,9 @@
 namespace lg {
 
 // count blank pages of xres x yres dots with empty histories; false (and nothing held) when
-// memory runs out. The store's allocate hook, when set, is kept.
+// memory runs out. The store's allocate hook, when set, is kept, and so is its history
+// switch: without it pages get no undo ring, snapshots only count as changes and undo does
+// nothing.
 bool allocatePageStore(PageStore& store, int32_t xres, int32_t yres, int32_t count);
 void releasePageStore(PageStore& store);
 

@@ -22,11 +22,12 @@ void saveUndoSnapshotAt(PageStore& s, int32_t index) {
     StoredPage& page = s.pages[index];
     UndoHistory& h = page.history;
     const size_t size = s.pagesize;
+    s.changes += 1;
+    if (!h.ring) return;  // a store without history
     if (h.undopos == UNDO_SLOTS - 1) dropOldest(h, size);
     h.undopos += 1;
     h.undotop = h.undopos;
     std::memcpy(slot(h, size, h.undopos), page.dots, size);
-    s.changes += 1;
 }
 
 void undo(PageStore& s) {

@@ -362,6 +362,41 @@ TEST(AnimationImport, VideoFailuresShowTheirBoxes) {
     }
 }
 
+// A reader whose library could not be loaded is not asked to open anything: one box names
+// the file and says why, and no page changes.
+TEST(AnimationImport, UnavailableReadersSayWhyAndChangeNothing) {
+    constexpr const char* WHY = "the decoding module cannot be loaded: gone";
+    const struct {
+        const char* file;
+        bool picture;  // loaded by the picture keys
+    } cases[] = {{"clip.mp4", false}, {"anim.webp", false}, {"anim.apng", false}, {"photo.jpg", true}};
+    for (const auto& c : cases) {
+        Fixture f(lgtest::settings(2, 2));
+        static bool opened;
+        opened = false;
+        const lg::Unavailable gone = [](void*) -> const char* { return WHY; };
+        f.app->picture.unavailable = f.app->video.unavailable = f.app->webp.unavailable = f.app->apng.unavailable = gone;
+        f.app->video.open = [](void*, const char*, const lg::VideoRequest&, void**, lg::VideoInfo*) {
+            return opened = true, lg::VideoOpenResult::NoStream;
+        };
+        f.app->webp.open = f.app->apng.open = [](void*, const char*, int64_t, void**, lg::AnimationInfo*) {
+            return opened = true, lg::AnimationOpen::NotAnimation;
+        };
+        f.app->picture.probe = [](void*, const char*, int32_t*, int32_t*) { return opened = true; };
+        lgtest::writeAll(f.dir.file(c.file), "bytes");
+        f.dialogs.openPath = f.dir.file(c.file);
+        const lg::ImportResult result = c.picture ? lg::importPicture(f.app.app, lg::DitherMode::None)
+                                                  : lg::importAnimation(f.app.app, lg::DitherMode::None);
+        EXPECT_EQ(result, lg::ImportResult::NoReader) << c.file;
+        EXPECT_FALSE(opened) << c.file;
+        EXPECT_EQ(f.dialogs.errors, (std::vector<std::pair<std::string, std::string>>{
+                                        {"LoadPic", f.dir.file(c.file) + " cannot be read: " + WHY}}))
+            << c.file;
+        EXPECT_EQ(f.app->store.pagecount, 1);
+        EXPECT_EQ(f.undoDepth(0), 0);
+    }
+}
+
 // A frame that fails repeats the page before, and its position is asked again for the next
 // page; once the stream has ended one box is shown and the import stops there.
 TEST(AnimationImport, FailedVideoFramesRepeatThePageBefore) {

@@ -437,6 +437,43 @@ TEST(GifReader, EveryTruncationReadsSafely) {
     EXPECT_EQ(previous, 3u);
 }
 
+// A file is read through a window of its bytes: frames, local tables, extensions and data
+// chains that straddle the window's edges, and frames that go back to the global table, come
+// out as from the same bytes in memory.
+TEST(GifReader, LongFileReadsAsFromMemory) {
+    std::vector<uint32_t> global(256), local(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+        global[i] = i * 0x010203u & 0xFFFFFF;
+        local[i] = (255 - i) * 0x030201u & 0xFFFFFF;
+    }
+    Bytes b = gifHeader(24, 6, 0xF7, global);
+    uint32_t seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int f = 0; f < 160; ++f) {
+        const size_t comment = next() % 2000;  // moves the frames across the window's edges
+        b.insert(b.end(), {0x21, 0xFE});
+        for (size_t k = 0; k < comment; k += 255) {
+            const size_t n = std::min<size_t>(255, comment - k);
+            b.push_back(uint8_t(n));
+            b.insert(b.end(), n, 'c');
+        }
+        b.push_back(0);
+        if (f % 3 == 0) gifControl(b, 0x01, 4, uint8_t(next()));
+        Bytes pixels(24 * 6);
+        for (uint8_t& p : pixels) p = uint8_t(next());
+        const bool own = f % 2 == 1;
+        gifImage(b, {.width = 24, .height = 6, .packed = uint8_t(own ? 0x87 : 0x00),
+                     .localtable = own ? local : std::vector<uint32_t>{}, .pixels = pixels});
+    }
+    b.push_back(0x3B);
+    ASSERT_GT(b.size(), size_t(3) << 16);
+    lgtest::ScratchDir dir;
+    const Composed fromfile = compose(b, 0, dir.file("long.gif"));
+    const Composed frommemory = compose(b);
+    ASSERT_EQ(fromfile.framecount, 160u);
+    EXPECT_TRUE(fromfile.canvases == frommemory.canvases);
+}
+
 // A file is read again for each frame: one cut short after it was read composes what is
 // left of it (colours it lost black, data it lost index 0) and reads nothing past its end.
 TEST(GifReader, FileCutShortWhileComposing) {

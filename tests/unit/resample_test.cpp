@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "commands/fitting.h"
+#include "core/palette.h"
 #include "core/resample.h"
+#include "test_app.h"
 
 namespace {
 
@@ -115,4 +118,38 @@ TEST(Resampler, OpaqueFramesAsTheGeneralPathGivesThem) {
                   fit(c.mode, c.w, c.h, src, c.xres, c.yres, PixelAlpha::Marker))
             << c.w << " x " << c.h << " onto " << c.xres << " x " << c.yres;
     }
+}
+
+// A source of the display's size skips the resampler: each pixel's luminance, marked
+// transparent or not by its top byte as the resampler reads it, must be what the resampler's
+// colours give, in both channel orders, from rows on demand and from a picture held whole.
+TEST(FrameFitter, SourceOfTheDisplaysSizeGivesWhatTheResamplerGives) {
+    const Pixels src = {0x00000000u, 0x00FFFFFFu, 0x00123456u, 0x01123456u, 0x7F654321u,
+                        0x80654321u, 0xFFABCDEFu, 0xFF000000u, 0x00FF0000u, 0x000000FFu};
+    constexpr int w = 5, h = 2;
+    lg::Palette palette;
+    ASSERT_TRUE(lg::createPalette(palette, lgtest::settings(w, h, 16, 20, 3)));
+    for (PixelAlpha alpha : {PixelAlpha::Marker, PixelAlpha::Ignored, PixelAlpha::Alpha}) {
+        for (bool bgr : {false, true}) {
+            std::vector<int32_t> expected;
+            for (uint32_t v : fit(FitMode::Stretch, w, h, src, w, h, alpha))
+                expected.push_back(bgr ? lg::luminanceBgr(palette, v) : lg::luminanceRgb(palette, v));
+            lg::FrameFitter fitter;
+            ASSERT_TRUE(lg::createFrameFitter(fitter, FitMode::None, w, h, w, h, alpha, bgr));
+            lg::LuminanceGrid grid;
+            ASSERT_TRUE(lg::createLuminanceGrid(grid, w, h));
+            lg::fitImage(fitter, palette, src.data(), size_t(w), grid);
+            EXPECT_EQ(std::vector<int32_t>(grid.values, grid.values + w * h), expected)
+                << "alpha " << int(alpha) << (bgr ? ", BGR" : ", RGB");
+            lg::SourceRows rows;
+            rows.user = const_cast<uint32_t*>(src.data());
+            rows.row = [](void* user, int32_t y) -> const uint32_t* { return static_cast<uint32_t*>(user) + y * w; };
+            std::fill(grid.values, grid.values + w * h, -1);
+            lg::fitRows(fitter, palette, rows, grid);
+            EXPECT_EQ(std::vector<int32_t>(grid.values, grid.values + w * h), expected) << "rows";
+            lg::releaseLuminanceGrid(grid);
+            lg::releaseFrameFitter(fitter);
+        }
+    }
+    lg::releasePalette(palette);
 }

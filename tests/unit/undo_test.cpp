@@ -22,6 +22,24 @@ TEST(Undo, NothingRecordedMeansNothingChanges) {
     EXPECT_EQ(t.dot(1, 1), 2);
 }
 
+// The converter's store keeps no history: painting and appending work as ever and count as
+// changes, undo and redo leave the page alone, and no page holds an undo ring.
+TEST(Undo, StoreWithoutHistoryRecordsNothing) {
+    lg::Lumagrid app;
+    ASSERT_EQ(lg::createLumagrid(app, lgtest::settings(4, 2), false), lg::StartupResult::Ok);
+    lg::advancePage(app.store);
+    const uint64_t before = app.store.changes;
+    app.editor.cursorx = 1;
+    app.editor.cursory = 0;
+    lg::paintDot(app.store, app.editor, 3);
+    EXPECT_GT(app.store.changes, before);
+    lg::undo(app.store);
+    lg::redo(app.store);
+    EXPECT_EQ(lg::currentDots(app.store)[1], 3);
+    for (int32_t i = 0; i < app.store.pagecount; ++i) EXPECT_EQ(app.store.pages[i].history.ring, nullptr);
+    lg::destroyLumagrid(app);
+}
+
 TEST(Undo, StepsBackAndForwardOneStateAtATime) {
     TestApp t(lgtest::settings(4, 2));
     paintAt(t, 0, 0, 3);
