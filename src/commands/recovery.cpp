@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "commands/dialog_paths.h"
+#include "commands/dialogs.h"
 #include "commands/import.h"
 #include "commands/load_report.h"
 #include "formats/byte_reader.h"
@@ -492,6 +493,13 @@ bool recoveryTick(Lumagrid& app, int64_t now) {
     }
     w.wake.notify_one();
     return newFailure;
+}
+
+void reportRecoveryFailure(Lumagrid& app) {
+    const std::string text = std::string("The recovery copy ") + app.recovery.path +
+                             " cannot be written (is its folder gone, or the disk full?). Until a copy is written again, "
+                             "the pages are kept only by saving them; Lumagrid tries again every 2 seconds.";
+    showError(app, text.c_str(), "Recovery");
 }
 
 void settleRecovery(Lumagrid& app) {

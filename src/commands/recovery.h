@@ -54,6 +54,10 @@ int offerRecoveryCopies(Lumagrid& app);
 // so once.
 bool recoveryTick(Lumagrid& app, int64_t now);
 
+// The box "Recovery" for a copy that cannot be written (recoveryTick gave true): names the
+// file and says that until a copy is written again the pages are kept only by a save.
+void reportRecoveryFailure(Lumagrid& app);
+
 // Waits until a copy being written is on disk (tests, and before a write at once).
 void settleRecovery(Lumagrid& app);
 

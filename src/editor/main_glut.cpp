@@ -163,9 +163,7 @@ void onTimer(int) {
     const int64_t now = glutGet(GLUT_ELAPSED_TIME);
     const int32_t wait = lg::paceTick(app, now);
     lg::reportLiveOutput(app);
-    if (lg::recoveryTick(app, now)) {
-        std::fprintf(stderr, "lumagrid: cannot write the recovery copy %s\n", app.recovery.path);
-    }
+    if (lg::recoveryTick(app, now)) lg::reportRecoveryFailure(app);
     glutPostRedisplay();
     glutTimerFunc(unsigned(wait), onTimer, 0);
 }

@@ -295,6 +295,10 @@ TEST(RecoveryCopy, FailuresAreSaidOnceAndNeverStopTheEditor) {
     EXPECT_FALSE(lg::recoveryTick(s.app, 1000));
     lg::settleRecovery(s.app);
     EXPECT_TRUE(lg::recoveryTick(s.app, 1000));
+    lg::reportRecoveryFailure(s.app);
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_EQ(s.dialogs.errors[0].first, "Recovery");
+    EXPECT_NE(s.dialogs.errors[0].second.find(s.copy() + " cannot be written"), std::string::npos);
     s.paint(1, 0, 3);
     lg::recoveryTick(s.app, 1000 + lg::RECOVERY_MS);
     lg::settleRecovery(s.app);
