@@ -383,9 +383,9 @@ std::string startRecovery(Lumagrid& app, const std::string& folder, int64_t now)
     RecoveryState& r = app.recovery;
     r.written = app.store.changes;
     if (folder.empty() || app.settings.numcolors > TXT_LEVELS) return {};
-    const std::string no = "\nlumagrid: no recovery copy is kept: ";
-    if (!makeFolders(folder)) return no + "cannot create " + folder + " (" + std::strerror(errno) + ")\n";
-    if (!takeName(r, folder, app.settings, now)) return no + "cannot take a name in " + folder + "\n";
+    const std::string no = "No recovery copy is kept: ";
+    if (!makeFolders(folder)) return no + "cannot create " + folder + " (" + std::strerror(errno) + ").";
+    if (!takeName(r, folder, app.settings, now)) return no + "cannot take a name in " + folder + ".";
     r.writer = new RecoveryWriter;
     r.writer->path = r.path;
     r.writer->xres = app.settings.xres;
@@ -394,7 +394,7 @@ std::string startRecovery(Lumagrid& app, const std::string& folder, int64_t now)
         r.writer->thread = std::thread(writerLoop, r.writer);
     } catch (...) {
         endRecovery(app);
-        return no + "cannot start its writer\n";
+        return no + "cannot start its writer.";
     }
     claimCopies(r, folder, r.path, now);
     return {};

@@ -34,9 +34,9 @@ std::string recoveryFolder(const char* toggle, const char* statehome, const char
 // Start-up, with the time `now` (seconds since 1970): creates the folder, takes this run's
 // copy name and its lock, removes copies older than RECOVERY_KEEP_DAYS that no running
 // editor holds, and claims the others that no running editor holds (their locks are held
-// until offerRecoveryCopies). Gives the line for the console when no copy can be kept
-// (cannot create the folder, too many levels for a TXT picture), else nothing. An empty
-// folder keeps no copy and says nothing.
+// until offerRecoveryCopies). Gives the text of the "Recovery" box when no copy can be kept
+// (the folder cannot be created, no name can be taken), else nothing. An empty folder, or a
+// display of more levels than a TXT picture holds, keeps no copy and says nothing.
 std::string startRecovery(Lumagrid& app, const std::string& folder, int64_t now);
 
 // Asks the dialogs (askRecovery) what becomes of each claimed copy, newest first, and does

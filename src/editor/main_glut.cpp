@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "commands/dialogs.h"
 #include "commands/editor_options.h"
 #include "commands/key_map.h"
 #include "commands/live_output.h"
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
     // restore brings are the first the window shows.
     const std::string folder = lg::recoveryFolder(std::getenv("LUMAGRID_RECOVERY"), std::getenv("XDG_STATE_HOME"),
                                                   std::getenv("HOME"));
-    std::fputs(lg::startRecovery(app, folder, int64_t(std::time(nullptr))).c_str(), stderr);
+    const std::string nocopy = lg::startRecovery(app, folder, int64_t(std::time(nullptr)));
+    if (!nocopy.empty()) lg::showError(app, nocopy.c_str(), "Recovery");
     const bool restored = lg::offerRecoveryCopies(app) > 0;
 
     // The close button ends the editor through onClose, which lets work under way end first.

@@ -280,7 +280,7 @@ TEST(RecoveryCopy, FailuresAreSaidOnceAndNeverStopTheEditor) {
     lgtest::writeAll(dir.file("state"), "a file where the folder would go");
     Editor r;
     const std::string said = r.start(dir.file("state/lumagrid"));
-    EXPECT_EQ(said.rfind("\nlumagrid: no recovery copy is kept: cannot create " + dir.file("state/lumagrid") + " (", 0), 0u)
+    EXPECT_EQ(said.rfind("No recovery copy is kept: cannot create " + dir.file("state/lumagrid") + " (", 0), 0u)
         << said;
     r.paint(0, 0, 3);
     EXPECT_FALSE(lg::recoveryTick(r.app, 1000));
