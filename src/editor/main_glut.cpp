@@ -4,6 +4,8 @@
 // editor left alone sleeps between frames.
 #include <GL/freeglut.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +210,9 @@ int main(int argc, char** argv) {
     settings.timing = options.timing;
     settings.output = options.output;
     std::fputs(console.c_str(), stdout);
+    // The text has no line break of its own; on a terminal, prompts and boxes of the console
+    // form that follow it on stderr start a line of their own.
+    if (isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     std::fflush(stdout);
 
     const lg::StartupResult result = lg::createLumagrid(app, settings);
