@@ -44,7 +44,7 @@ inline lg::Settings settings(int xres, int yres, uint32_t numcolors = 4, uint32_
     s.yres = yres;
     s.numcolors = numcolors;
     s.darkestpercent = darkest;
-    s.stencilcolor = stencil;
+    s.stencilcolor = stencil < numcolors ? stencil : 0;  // as the command line's bounds make it
     return s;
 }
 
