@@ -120,9 +120,6 @@ TEST(NoAllocation, DisplayPaintUndoAndRedo) {
 
 // A scroll makes every page of a line from the line's strip drawn once.
 TEST(NoAllocation, TextPagesOfADrawnLine) {
-#ifdef LUMAGRID_SANITIZED
-    GTEST_SKIP() << "the sanitizer owns malloc";
-#endif
     lgtest::ScratchDir dir;
     lgtest::TestApp t(lgtest::settings(16, 4));
     // A DMDF font of 2 x 2 cells holding only 'A', with a half-bright dot, so that the pages
