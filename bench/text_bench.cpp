@@ -27,10 +27,10 @@ struct Bench {
     lg::Lumagrid app;
     lg::Font font;
     bool ok = false;
-    Bench(benchmark::State& state, const char* spec, bool levels) {
+    Bench(benchmark::State& state, const char* wanted, bool levels) {
         char error[lg::FONT_ERROR];
         if (lg::createLumagrid(app, lg::Settings{}) != lg::StartupResult::Ok ||
-            lg::openFont(SYSTEM, spec, levels, font, error) != lg::FontOpen::Ok) {
+            lg::openFont(SYSTEM, wanted, levels, font, error) != lg::FontOpen::Ok) {
             state.SkipWithError("cannot open the font or create the display");
             return;
         }
@@ -42,8 +42,8 @@ struct Bench {
     }
 };
 
-void line(benchmark::State& state, const char* spec, bool levels) {
-    Bench b(state, spec, levels);
+void line(benchmark::State& state, const char* wanted, bool levels) {
+    Bench b(state, wanted, levels);
     if (!b.ok) return;
     const std::string text = lineOf(100);
     lg::TextScratch scratch;

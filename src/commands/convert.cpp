@@ -41,7 +41,7 @@ enum class Opt {
 
 // One table drives both the parsing and --help. A help text's line breaks continue it in
 // the help column.
-constexpr OptionSpec<Opt> OPTIONS[] = {
+constexpr OptionRow<Opt> OPTIONS[] = {
     {"--size", "WxH", "dots across and down                  (default 128x32)", Opt::Size},
     {"--colors", "N", "number of brightness levels           (default 4)", Opt::Colors},
     {"--darkest", "P", "darkest level's brightness, percent    (default 20)", Opt::Darkest},
@@ -78,7 +78,7 @@ constexpr OptionSpec<Opt> OPTIONS[] = {
      "pages of each line crossing the display with --scroll; - reads the\n"
      "lines from standard input",
      Opt::Text},
-    {"--font", "SPEC",
+    {"--font", "FONT",
      "font of --text and dmdf-font: a DMDF font, a font file (.otb .pcf .pcf.gz\n"
      ".bdf .ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
      "\"DejaVu Sans:pixelsize=9\" (default Terminus:pixelsize=12)",
@@ -209,7 +209,7 @@ void printUsage(FILE* to) {
     std::fprintf(to, "Usage: %s [OPTIONS] INPUT OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [OPTIONS] --text TEXT OUTPUT\n", PROGRAM);
     std::fprintf(to, "       %s [OPTIONS] --to dmdf-font OUTPUT\n", PROGRAM);
-    std::fprintf(to, "       %s [--font SPEC] --show-font\n", PROGRAM);
+    std::fprintf(to, "       %s [--font FONT] --show-font\n", PROGRAM);
     std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] INPUT\n", PROGRAM);
     std::fprintf(to, "       %s --play --output DEVICE [OPTIONS] --text TEXT\n", PROGRAM);
     printOptions(to, OPTIONS, 20);
@@ -245,10 +245,10 @@ bool parseSigned(const char* text, int64_t& value) {
 
 uint32_t clamp32(int64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
 
-bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std::string& problem) {
+bool applyOption(Options& o, const OptionRow<Opt>& row, const char* value, std::string& problem) {
     int64_t a = 0, b = 0;
-    const std::string bad = std::string("bad value for ") + spec.name + ": \"" + (value ? value : "") + "\"";
-    switch (spec.id) {
+    const std::string bad = std::string("bad value for ") + row.name + ": \"" + (value ? value : "") + "\"";
+    switch (row.id) {
         case Opt::Size:
             if (!parsePair(value, 'x', a, b) || a > INT32_MAX || b > INT32_MAX) return problem = bad, false;
             o.settings.xres = int32_t(a);
@@ -283,7 +283,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
         case Opt::First:
         case Opt::Last:
             if (!parseCount(value, a) || a < 1) return problem = bad + " (pages count from 1)", false;
-            (spec.id == Opt::First ? o.first : o.last) = a;
+            (row.id == Opt::First ? o.first : o.last) = a;
             return true;
         case Opt::Text: o.text = value; return true;
         case Opt::Font: o.font = value; return true;
@@ -303,7 +303,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
         case Opt::Color:
         case Opt::Background:
             if (!parseCount(value, a)) return problem = bad, false;
-            (spec.id == Opt::Color ? o.color : o.background) = a;
+            (row.id == Opt::Color ? o.color : o.background) = a;
             return true;
         case Opt::Scroll: return lookUp(SCROLL_WORDS, value, o.placement.scroll) || (problem = bad, false);
         case Opt::Step:
@@ -318,7 +318,7 @@ bool applyOption(Options& o, const OptionSpec<Opt>& spec, const char* value, std
             return true;
         case Opt::PanelFit: o.panelfit = true; [[fallthrough]];
         case Opt::Output:
-        case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.settings.output, problem);
+        case Opt::PanelBrightness: return applyOutputOption(row.name, value, o.settings.output, problem);
         case Opt::StencilMode: o.stencilmode = true; return true;
         case Opt::Quiet: o.quiet = true; return true;
         case Opt::Progress: o.progress = true; return true;
@@ -336,9 +336,9 @@ bool textOnly(Opt id) {
 
 bool parseArguments(int argc, const char* const* argv, Options& o, std::string& problem) {
     std::vector<int> positional;
-    if (!parseOptions(argc, argv, OPTIONS, positional, problem, [&](const OptionSpec<Opt>& spec, const char* value) {
-            if (textOnly(spec.id) && !o.textoption) o.textoption = spec.name;
-            return applyOption(o, spec, value, problem);
+    if (!parseOptions(argc, argv, OPTIONS, positional, problem, [&](const OptionRow<Opt>& row, const char* value) {
+            if (textOnly(row.id) && !o.textoption) o.textoption = row.name;
+            return applyOption(o, row, value, problem);
         }))
         return false;
     if (o.help || o.version) return true;

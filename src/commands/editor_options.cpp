@@ -41,7 +41,7 @@ const std::string OPEN_HELP = wrapped(
     "), an animated .png or a full-page .dmdf font; j for anything else (a PGM file or a picture: " +
     endingsOf({LoadKind::Picture, LoadKind::ByPngFrames}) + ", ...; a .dmdf font sheet); an empty FILE loads nothing");
 
-const OptionSpec<Opt> OPTIONS[] = {
+const OptionRow<Opt> OPTIONS[] = {
     {"--fit", "MODE",
      "pictures, GIFs, animated WebP and PNG files and videos of another size than the\n"
      "display: none (refused), stretch, contain (whole, black bars) or cover (filled,\n"
@@ -53,7 +53,7 @@ const OptionSpec<Opt> OPTIONS[] = {
      "choice; default frames",
      Opt::Timing},
     {"--open", "FILE", OPEN_HELP.c_str(), Opt::Open},
-    {"--font", "SPEC",
+    {"--font", "FONT",
      "the font the text key T types with: a DMDF font, a font file (.otb .pcf .bdf\n"
      ".ttf .otf, FILE:pixelsize=N) or a fontconfig pattern such as\n"
      "\"DejaVu Sans:pixelsize=9\"; default Terminus:pixelsize=12",
@@ -175,8 +175,8 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
     EditorOptions o;
     std::vector<int> positional;
     bool panelfit = false;
-    const bool parsed = parseOptions(argc, argv, OPTIONS, positional, o.problem, [&](const OptionSpec<Opt>& spec, const char* value) {
-        switch (spec.id) {
+    const bool parsed = parseOptions(argc, argv, OPTIONS, positional, o.problem, [&](const OptionRow<Opt>& row, const char* value) {
+        switch (row.id) {
             case Opt::Fit:
                 if (fitModeFromWord(value, o.fit)) return true;
                 o.problem = "bad value for --fit: \"" + std::string(value) + "\" (none, stretch, contain or cover)";
@@ -195,7 +195,7 @@ EditorOptions parseEditorOptions(int argc, char** argv) {
                 return false;
             case Opt::PanelFit: panelfit = true; [[fallthrough]];
             case Opt::Output:
-            case Opt::PanelBrightness: return applyOutputOption(spec.name, value, o.output, o.problem);
+            case Opt::PanelBrightness: return applyOutputOption(row.name, value, o.output, o.problem);
             case Opt::Help: o.help = true; return true;
             case Opt::Version: o.version = true; return true;
         }

@@ -11,7 +11,7 @@
 namespace lg {
 
 template <typename Id>
-struct OptionSpec {
+struct OptionRow {
     const char* name;   // "--name"
     const char* value;  // what the value is called, e.g. "MODE"; null for a flag
     const char* help;   // a line break continues it in the help column
@@ -19,12 +19,12 @@ struct OptionSpec {
 };
 
 // Walks argv[1..]: "--name VALUE", "--name=VALUE" and "--flag" are looked up in the table and
-// handed to apply(spec, value) (value null for a flag), which returns false after setting
+// handed to apply(row, value) (value null for a flag), which returns false after setting
 // problem; "--" ends the options; every other argument's index goes to positional, in order.
 // False, with problem set, at the first option that is unknown, lacks or has a stray value,
 // or that apply refuses.
 template <typename Id, size_t N, typename Apply>
-bool parseOptions(int argc, const char* const* argv, const OptionSpec<Id> (&table)[N], std::vector<int>& positional,
+bool parseOptions(int argc, const char* const* argv, const OptionRow<Id> (&table)[N], std::vector<int>& positional,
                   std::string& problem, Apply apply) {
     bool ended = false;
     for (int i = 1; i < argc; ++i) {
@@ -39,19 +39,19 @@ bool parseOptions(int argc, const char* const* argv, const OptionSpec<Id> (&tabl
         }
         const char* equals = std::strchr(arg, '=');
         const std::string name = equals ? std::string(arg, size_t(equals - arg)) : std::string(arg);
-        const OptionSpec<Id>* spec = nullptr;
-        for (const OptionSpec<Id>& s : table)
-            if (name == s.name) spec = &s;
-        if (!spec) return problem = "unknown option " + name, false;
+        const OptionRow<Id>* row = nullptr;
+        for (const OptionRow<Id>& s : table)
+            if (name == s.name) row = &s;
+        if (!row) return problem = "unknown option " + name, false;
         const char* value = nullptr;
-        if (spec->value) {
+        if (row->value) {
             if (equals) value = equals + 1;
             else if (i + 1 < argc) value = argv[++i];
-            else return problem = name + " needs a value " + spec->value, false;
+            else return problem = name + " needs a value " + row->value, false;
         } else if (equals) {
             return problem = name + " takes no value", false;
         }
-        if (!apply(*spec, value)) return false;
+        if (!apply(*row, value)) return false;
     }
     return true;
 }
@@ -77,8 +77,8 @@ bool lookUp(const Word<T> (&words)[N], const char* text, T& value) {
 
 // One line per option: its name and value in a column `width` wide, then its help.
 template <typename Id, size_t N>
-void printOptions(std::FILE* to, const OptionSpec<Id> (&table)[N], int width) {
-    for (const OptionSpec<Id>& o : table) {
+void printOptions(std::FILE* to, const OptionRow<Id> (&table)[N], int width) {
+    for (const OptionRow<Id>& o : table) {
         std::string left = o.name;
         if (o.value) left += std::string(" ") + o.value;
         std::fprintf(to, "  %-*s  ", width, left.c_str());

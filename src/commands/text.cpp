@@ -28,13 +28,13 @@ int64_t anchorOf(int which, bool given, int64_t at, int64_t side) {
 
 }  // namespace
 
-FontOpen openFont(const FontService& system, const char* spec, bool levels, Font& font, char* error) {
+FontOpen openFont(const FontService& system, const char* wanted, bool levels, Font& font, char* error) {
     font = Font{};
-    const FontService& service = isDmdfFile(spec) ? dmdfFontService() : system;
+    const FontService& service = isDmdfFile(wanted) ? dmdfFontService() : system;
     error[0] = '\0';
-    const FontOpen opened = service.open(service.user, spec, levels, &font.handle, &font.info, error);
+    const FontOpen opened = service.open(service.user, wanted, levels, &font.handle, &font.info, error);
     if (opened != FontOpen::Ok) {
-        if (!error[0]) std::snprintf(error, FONT_ERROR, "no font %s", spec);
+        if (!error[0]) std::snprintf(error, FONT_ERROR, "no font %s", wanted);
         font = Font{};
         return opened;
     }
@@ -176,26 +176,26 @@ TextDraw renderTextSprite(const Palette& palette, const Font& font, const char* 
 
 void typeText(Lumagrid& app) {
     TextRequest request;
-    const char* spec = app.fontspec[0] ? app.fontspec : DEFAULT_FONT;
-    std::memcpy(request.fontspec, spec, std::strlen(spec) + 1);
+    const char* wanted = app.fontname[0] ? app.fontname : DEFAULT_FONT;
+    std::memcpy(request.fontname, wanted, std::strlen(wanted) + 1);
     Font font;
     char error[FONT_ERROR];
-    const bool opened = openFont(app.fonts, request.fontspec, false, font, error) == FontOpen::Ok;
-    request.fontname = opened ? font.info.name : error;
-    const std::string asked = request.fontspec;
+    const bool opened = openFont(app.fonts, request.fontname, false, font, error) == FontOpen::Ok;
+    request.fontresolved = opened ? font.info.name : error;
+    const std::string asked = request.fontname;
     if (!app.dialogs.askText(app.dialogs.user, &request)) {
         closeFont(font);
         return;
     }
-    request.fontspec[PATH_BUFFER - 1] = '\0';
+    request.fontname[PATH_BUFFER - 1] = '\0';
     request.text[TEXT_BUFFER - 1] = '\0';
-    if (!opened || asked != request.fontspec) {
+    if (!opened || asked != request.fontname) {
         closeFont(font);
-        if (openFont(app.fonts, request.fontspec, false, font, error) != FontOpen::Ok) {
+        if (openFont(app.fonts, request.fontname, false, font, error) != FontOpen::Ok) {
             showError(app, error, TEXT_TITLE);
             return;
         }
-        std::memcpy(app.fontspec, request.fontspec, sizeof app.fontspec);
+        std::memcpy(app.fontname, request.fontname, sizeof app.fontname);
     }
     TextSprite sprite;
     const TextDraw drawn = renderTextSprite(app.palette, font, request.text, uint32_t(app.editor.drawcolor),

@@ -1,4 +1,4 @@
-// Text made into pages: the font a spec names, where a line of text goes on the display, and
+// Text made into pages: the font a name picks, where a line of text goes on the display, and
 // the pages of a job (one per line, or the pages of each line scrolling across), made one at
 // a time as a save asks for them.
 #pragma once
@@ -17,9 +17,9 @@ namespace lg {
 // (fonts-terminus-otb), whose package lets fontconfig match it.
 constexpr const char* DEFAULT_FONT = "Terminus:pixelsize=12";
 
-// Opens spec: a file that starts as a DMDF font does through the DMDF reader, anything else
-// through system (the installed fonts). On failure error holds one line (FONT_ERROR bytes).
-FontOpen openFont(const FontService& system, const char* spec, bool levels, Font& font, char* error);
+// Opens the font `wanted` names: a file that starts as a DMDF font does through the DMDF
+// reader, anything else through system (the installed fonts). On failure error holds one line (FONT_ERROR bytes).
+FontOpen openFont(const FontService& system, const char* wanted, bool levels, Font& font, char* error);
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
@@ -103,8 +103,8 @@ struct TextSprite {
 TextDraw renderTextSprite(const Palette& palette, const Font& font, const char* text, uint32_t color, int32_t x,
                           int32_t y, TextSprite& sprite);
 
-// The key T: asks for one line of text, showing the font (app.fontspec, else DEFAULT_FONT,
-// from app.fonts or a DMDF file); a font picked in the dialog becomes app.fontspec once it
+// The key T: asks for one line of text, showing the font (app.fontname, else DEFAULT_FONT,
+// from app.fonts or a DMDF file); a font picked in the dialog becomes app.fontname once it
 // opens (a "Text" box says why when it does not). Draws the text in drawcolor with a
 // transparent background and floats it as the floating selection, its box's top-left at the
 // cursor. Text with no ink floats nothing.

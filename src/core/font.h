@@ -1,4 +1,4 @@
-// Fonts as the text tool sees them: a plain service that opens a font named by a spec and
+// Fonts as the text tool sees them: a plain service that opens a font by its name and
 // hands out its glyphs by Unicode code point. DMDF fonts (formats/dmdf_font.h) and the
 // system's fonts (platform/font_freetype.h) fill it; its defaults open nothing.
 #pragma once
@@ -22,7 +22,7 @@ struct Glyph {
     const uint8_t* coverage = nullptr;
 };
 
-// What an opened font is: its line height in dots and, for the user, what the spec resolved
+// What an opened font is: its line height in dots and, for the user, what the font name resolved
 // to ("Terminus Medium, 12 dots: /usr/share/fonts/...").
 struct FontInfo {
     int32_t lineheight = 0;
@@ -35,14 +35,14 @@ enum class FontOpen {
     NotFound,    // no file of that name, or no installed font matches the pattern
     NotFont,     // the file is no font the service reads
     NoSize,      // a bitmap font without a strike of the asked size (error names its sizes)
-    BadSpec,     // the spec cannot be understood
+    BadName,     // the font name cannot be understood
     OutOfMemory,
 };
 
 // levels: outline fonts give their grey coverage instead of hinted one-bit ink.
 struct FontService {
     // On a failure error holds one line saying why (at most FONT_ERROR bytes with its end).
-    FontOpen (*open)(void* user, const char* spec, bool levels, void** handle, FontInfo* info, char* error) =
+    FontOpen (*open)(void* user, const char* wanted, bool levels, void** handle, FontInfo* info, char* error) =
         [](void*, const char*, bool, void**, FontInfo*, char*) { return FontOpen::NotFound; };
     // false when the font has no glyph for the code point.
     bool (*glyph)(void* handle, uint32_t codepoint, Glyph* glyph) = [](void*, uint32_t, Glyph*) { return false; };

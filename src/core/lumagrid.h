@@ -148,8 +148,8 @@ constexpr size_t PATH_BUFFER = 1024;
 constexpr size_t TEXT_BUFFER = 1024;  // bytes of UTF-8, its end included
 struct TextRequest {
     char text[TEXT_BUFFER] = {};
-    char fontspec[PATH_BUFFER] = {};  // shown, and replaced when the user picks another font
-    const char* fontname = "";        // what fontspec names, or why it does not open
+    char fontname[PATH_BUFFER] = {};  // shown, and replaced when the user picks another font
+    const char* fontresolved = "";        // what fontname names, or why it does not open
 };
 
 struct DialogService {
@@ -340,7 +340,7 @@ struct Lumagrid {
     DisplayPace pace;
     RecoveryState recovery;
     FontService fonts;                // the installed fonts (DMDF fonts need none)
-    char fontspec[PATH_BUFFER] = {};  // the text command's font; empty: the default
+    char fontname[PATH_BUFFER] = {};  // the text command's font; empty: the default
     OutputService output;       // the panel of settings.output
     LiveOutput* live = nullptr;  // its sender, once started
 };

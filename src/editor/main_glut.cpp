@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
     app.webp = lg::webpAnimationSource();
     app.apng = lg::ffmpegAnimationSource();
     app.fonts = lg::freetypeFontService();
-    std::memcpy(app.fontspec, options.font.c_str(), options.font.size() + 1);
+    std::memcpy(app.fontname, options.font.c_str(), options.font.size() + 1);
     app.progress.begin = beginWork;
     app.progress.step = stepWork;
     app.progress.end = [](void*, const lg::WorkProgress&) {};

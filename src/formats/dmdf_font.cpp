@@ -27,18 +27,18 @@ uint8_t levelCoverage(uint8_t level) {
     return level >= 4 ? 255 : uint8_t(level * 255 / 4);
 }
 
-FontOpen openDmdf(void*, const char* spec, bool, void** handle, FontInfo* info, char* error) {
+FontOpen openDmdf(void*, const char* wanted, bool, void** handle, FontInfo* info, char* error) {
     ByteReader reader;
-    if (!openByteReader(reader, spec)) {
-        std::snprintf(error, FONT_ERROR, "cannot open %s", spec);
+    if (!openByteReader(reader, wanted)) {
+        std::snprintf(error, FONT_ERROR, "cannot open %s", wanted);
         return FontOpen::NotFound;
     }
     const FontOpen read = readDmdfFont(reader, handle, info);
     closeByteReader(reader);
-    if (read == FontOpen::NotFont) std::snprintf(error, FONT_ERROR, "%s is no DMDF font", spec);
+    if (read == FontOpen::NotFont) std::snprintf(error, FONT_ERROR, "%s is no DMDF font", wanted);
     if (read == FontOpen::OutOfMemory) std::snprintf(error, FONT_ERROR, "out of memory");
     if (read == FontOpen::Ok) {
-        std::snprintf(info->name, sizeof info->name, "DMDF font, %d dots high: %s", info->lineheight, spec);
+        std::snprintf(info->name, sizeof info->name, "DMDF font, %d dots high: %s", info->lineheight, wanted);
     }
     return read;
 }

@@ -12,7 +12,7 @@
 
 namespace lg {
 
-// Opens the DMDF file at spec. NotFound when it cannot be opened, NotFont when its header
+// Opens the DMDF file at path `wanted`. NotFound when it cannot be opened, NotFont when its header
 // fails the readers' check. The font ignores `levels`: its levels are its own.
 const FontService& dmdfFontService();
 

@@ -132,7 +132,7 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool con
 bool askText(void* user, TextRequest* request) {
     static_assert(TEXT_BUFFER <= PATH_BUFFER, "a line of text fits the line reader");
     std::FILE* out = output(user);
-    std::fprintf(out, "Text in %s\nText (empty line cancels): ", request->fontname);
+    std::fprintf(out, "Text in %s\nText (empty line cancels): ", request->fontresolved);
     std::fflush(out);
     char line[LINE_BUFFER];
     switch (readLine(input(user), line)) {

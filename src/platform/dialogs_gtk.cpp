@@ -260,11 +260,11 @@ bool confirmReplace(void*, const char* question) {
     return replace;
 }
 
-// The text dialog while it is up: the label that shows the font, and the font's spec.
+// The text dialog while it is up: the label that shows the font, and the name of the font picked.
 struct TextDialog {
     GtkWidget* dialog = nullptr;
     GtkWidget* font = nullptr;
-    std::string spec;
+    std::string wanted;
 };
 
 void showFont(TextDialog& t, const char* name) {
@@ -294,9 +294,9 @@ void pickInstalledFont(GtkButton*, gpointer data) {
     GtkWidget* chooser = gtk_font_chooser_dialog_new("Font", GTK_WINDOW(t.dialog));
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK) {
         if (PangoFontDescription* font = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(chooser))) {
-            t.spec = patternOf(font);
+            t.wanted = patternOf(font);
             pango_font_description_free(font);
-            showFont(t, t.spec.c_str());
+            showFont(t, t.wanted.c_str());
         }
     }
     gtk_widget_destroy(chooser);
@@ -315,7 +315,7 @@ void pickDmdfFont(GtkButton*, gpointer data) {
             case OpenPathCheck::Ok: {
                 char path[PATH_BUFFER];
                 accept(name, path);
-                t.spec = path;
+                t.wanted = path;
                 showFont(t, path);
                 chosen = true;
                 break;
@@ -332,7 +332,7 @@ void pickDmdfFont(GtkButton*, gpointer data) {
 bool askText(void*, TextRequest* request) {
     if (!toolkitReady()) return consoleDialogs().askText(nullptr, request);
     TextDialog t;
-    t.spec = request->fontspec;
+    t.wanted = request->fontname;
     t.dialog = gtk_dialog_new_with_buttons("Text", nullptr, GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL, "_OK",
                                            GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(t.dialog), GTK_RESPONSE_ACCEPT);
@@ -346,7 +346,7 @@ bool askText(void*, TextRequest* request) {
     gtk_label_set_xalign(GTK_LABEL(t.font), 0);
     gtk_label_set_line_wrap(GTK_LABEL(t.font), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(t.font), 60);
-    showFont(t, request->fontname);
+    showFont(t, request->fontresolved);
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     GtkWidget* installed = gtk_button_new_with_mnemonic("_Font…");
     GtkWidget* dmdf = gtk_button_new_with_mnemonic("_DMDF Font…");
@@ -363,12 +363,12 @@ bool askText(void*, TextRequest* request) {
     bool chosen = false;
     while (!chosen && gtk_dialog_run(GTK_DIALOG(t.dialog)) == GTK_RESPONSE_ACCEPT) {
         const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
-        if (std::strlen(text) >= TEXT_BUFFER || t.spec.size() >= PATH_BUFFER) {
+        if (std::strlen(text) >= TEXT_BUFFER || t.wanted.size() >= PATH_BUFFER) {
             refuse(t.dialog, "The text holds at most " + std::to_string(TEXT_BUFFER - 1) + " bytes.");
             continue;
         }
         std::memcpy(request->text, text, std::strlen(text) + 1);
-        std::memcpy(request->fontspec, t.spec.c_str(), t.spec.size() + 1);
+        std::memcpy(request->fontname, t.wanted.c_str(), t.wanted.size() + 1);
         chosen = true;
     }
     closeDialog(t.dialog);

@@ -103,13 +103,13 @@ double askedSize(FcPattern* pattern) {
     return 0;
 }
 
-FontOpen resolvePattern(const char* spec, Target& target, char* error) {
+FontOpen resolvePattern(const char* wanted, Target& target, char* error) {
     FcConfig* config = fontConfig();
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(spec));
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted));
     if (!config || !pattern) {
         if (pattern) FcPatternDestroy(pattern);
-        std::snprintf(error, FONT_ERROR, "\"%s\" is neither a font file nor a font pattern", spec);
-        return config ? FontOpen::BadSpec : FontOpen::NotFound;
+        std::snprintf(error, FONT_ERROR, "\"%s\" is neither a font file nor a font pattern", wanted);
+        return config ? FontOpen::BadName : FontOpen::NotFound;
     }
     target.size = askedSize(pattern);
     if (target.size > 0) {
@@ -126,7 +126,7 @@ FontOpen resolvePattern(const char* spec, Target& target, char* error) {
     FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) {
-        std::snprintf(error, FONT_ERROR, "no installed font matches \"%s\"", spec);
+        std::snprintf(error, FONT_ERROR, "no installed font matches \"%s\"", wanted);
         return FontOpen::NotFound;
     }
     // fontconfig answers with its nearest font; only one of the asked family will do.
@@ -148,34 +148,34 @@ FontOpen resolvePattern(const char* spec, Target& target, char* error) {
     return FontOpen::Ok;
 }
 
-// A file, a file with ":pixelsize=N", or a pattern; a spec with a '/' before any ':' is a file.
-FontOpen resolve(const char* spec, Target& target, char* error) {
-    if (!*spec) {
+// A file, a file with ":pixelsize=N", or a pattern; a font name with a '/' before any ':' is a file.
+FontOpen resolve(const char* wanted, Target& target, char* error) {
+    if (!*wanted) {
         std::snprintf(error, FONT_ERROR, "an empty font name names no font");
-        return FontOpen::BadSpec;
+        return FontOpen::BadName;
     }
-    if (isFile(spec)) {
-        target.file = spec;
+    if (isFile(wanted)) {
+        target.file = wanted;
         return FontOpen::Ok;
     }
-    const char* colon = std::strrchr(spec, ':');
+    const char* colon = std::strrchr(wanted, ':');
     if (colon) {
-        const std::string file(spec, colon);
+        const std::string file(wanted, colon);
         if (isFile(file)) {
             if (!parseFileSize(colon + 1, target.size)) {
-                std::snprintf(error, FONT_ERROR, "\"%s\": after a font file only pixelsize=N may follow", spec);
-                return FontOpen::BadSpec;
+                std::snprintf(error, FONT_ERROR, "\"%s\": after a font file only pixelsize=N may follow", wanted);
+                return FontOpen::BadName;
             }
             target.file = file;
             return FontOpen::Ok;
         }
     }
-    const char* slash = std::strchr(spec, '/');
-    if (slash && (!colon || slash < std::strchr(spec, ':'))) {
-        std::snprintf(error, FONT_ERROR, "no font file %s", colon ? std::string(spec, colon).c_str() : spec);
+    const char* slash = std::strchr(wanted, '/');
+    if (slash && (!colon || slash < std::strchr(wanted, ':'))) {
+        std::snprintf(error, FONT_ERROR, "no font file %s", colon ? std::string(wanted, colon).c_str() : wanted);
         return FontOpen::NotFound;
     }
-    return resolvePattern(spec, target, error);
+    return resolvePattern(wanted, target, error);
 }
 
 std::string sizesOf(FT_Face face) {
@@ -226,10 +226,10 @@ void closeFreetype(void* handle) {
     delete font;
 }
 
-FontOpen openFreetype(void*, const char* spec, bool levels, void** handle, FontInfo* info, char* error) {
+FontOpen openFreetype(void*, const char* wanted, bool levels, void** handle, FontInfo* info, char* error) {
     *handle = nullptr;
     Target target;
-    if (const FontOpen resolved = resolve(spec, target, error); resolved != FontOpen::Ok) return resolved;
+    if (const FontOpen resolved = resolve(wanted, target, error); resolved != FontOpen::Ok) return resolved;
     auto* font = new (std::nothrow) FreetypeFont;
     if (!font || FT_Init_FreeType(&font->library) != 0) {
         closeFreetype(font);

@@ -6,7 +6,7 @@
 
 namespace lg {
 
-// A spec is
+// A font name is
 //   - a font file, optionally with its size: /path/font.bdf, /path/font.ttf:pixelsize=9;
 //   - else a fontconfig pattern: "Terminus:pixelsize=12", "DejaVu Sans:pixelsize=9:bold".
 // A pattern's family must be one of the matched font's families (fontconfig always answers

@@ -148,14 +148,14 @@ AnimationSource animationOnDemand() {
 
 FontService fontsOnDemand() {
     FontService f;
-    f.open = [](void*, const char* spec, bool levels, void** handle, FontInfo* info, char* error) {
+    f.open = [](void*, const char* wanted, bool levels, void** handle, FontInfo* info, char* error) {
         *handle = nullptr;
         if (const char* why = unavailable(Module::Freetype)) {
             std::snprintf(error, FONT_ERROR, "%s", why);
             return FontOpen::NotFound;
         }
         const FontService& s = services(Module::Freetype).fonts;
-        return s.open(s.user, spec, levels, handle, info, error);
+        return s.open(s.user, wanted, levels, handle, info, error);
     };
     f.glyph = [](void* handle, uint32_t codepoint, Glyph* glyph) {
         return services(Module::Freetype).fonts.glyph(handle, codepoint, glyph);

@@ -82,7 +82,7 @@ TEST(GtkDialogs, FallBackToTheConsoleWithoutADisplay) {
     EXPECT_EQ(asked, "Replace them? [y/N] ");
 
     lg::TextRequest request;
-    request.fontname = "Tiny";
+    request.fontresolved = "Tiny";
     bool typed = false;
     withInput("HI\n", [&] { typed = dialogs.askText(dialogs.user, &request); });
     EXPECT_TRUE(typed);

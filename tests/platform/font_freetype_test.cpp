@@ -22,8 +22,8 @@ struct Opened {
     lg::Font font;
     char error[lg::FONT_ERROR] = {};  // before result, which fills it
     lg::FontOpen result;
-    explicit Opened(const std::string& spec, bool levels = false)
-        : result(lg::openFont(SYSTEM, spec.c_str(), levels, font, error)) {}
+    explicit Opened(const std::string& wanted, bool levels = false)
+        : result(lg::openFont(SYSTEM, wanted.c_str(), levels, font, error)) {}
     ~Opened() { lg::closeFont(font); }
 };
 
@@ -63,23 +63,23 @@ TEST(FreetypeFont, RefusesWhatItCannotOpenSayingWhy) {
     ScratchDir dir;
     const std::string tiny = dir.write("tiny.bdf", lgtest::TINY_BDF);
     const std::string junk = dir.write("junk.ttf", "not a font");
-    struct Case { std::string spec; lg::FontOpen result; std::string error; };
+    struct Case { std::string wanted; lg::FontOpen result; std::string error; };
     const Case cases[] = {
         {"No Such Family Anywhere:pixelsize=12", lg::FontOpen::NotFound,
          "no installed font is called \"No Such Family Anywhere\" (the nearest is "},
         {tiny + ":pixelsize=5", lg::FontOpen::NoSize, "Tiny has no size of 5 dots; its sizes are 4"},
         {"Terminus:pixelsize=13", lg::FontOpen::NoSize,
          "Terminus has no size of 13 dots; its sizes are 12, 14, 16, 18, 20, 22, 24, 28, 32"},
-        {tiny + ":bold", lg::FontOpen::BadSpec, "\"" + tiny + ":bold\": after a font file only pixelsize=N may follow"},
+        {tiny + ":bold", lg::FontOpen::BadName, "\"" + tiny + ":bold\": after a font file only pixelsize=N may follow"},
         {dir.file("none.otb"), lg::FontOpen::NotFound, "no font file " + dir.file("none.otb")},
         {junk, lg::FontOpen::NotFont, junk + " is no font FreeType reads"},
-        {"", lg::FontOpen::BadSpec, "an empty font name names no font"},
+        {"", lg::FontOpen::BadName, "an empty font name names no font"},
     };
     for (const Case& c : cases) {
-        Opened f(c.spec);
-        EXPECT_EQ(f.result, c.result) << c.spec;
-        EXPECT_EQ(std::string(f.error).substr(0, c.error.size()), c.error) << c.spec;
-        EXPECT_EQ(f.font.service, nullptr) << c.spec;
+        Opened f(c.wanted);
+        EXPECT_EQ(f.result, c.result) << c.wanted;
+        EXPECT_EQ(std::string(f.error).substr(0, c.error.size()), c.error) << c.wanted;
+        EXPECT_EQ(f.font.service, nullptr) << c.wanted;
     }
 }
 
@@ -187,17 +187,17 @@ TEST(ConvertText, LinesFromStandardInputAreThePages) {
 // A font written as DMDF types the same dots as the font itself.
 TEST(ConvertText, DmdfFontRoundTrip) {
     Converter c;
-    for (const std::string& spec : {c.tiny, std::string(lg::DEFAULT_FONT)}) {
-        const lgtest::ConvertRun made = c.run({"--font", spec, "--to", "dmdf-font", c.dir.file("made")});
+    for (const std::string& wanted : {c.tiny, std::string(lg::DEFAULT_FONT)}) {
+        const lgtest::ConvertRun made = c.run({"--font", wanted, "--to", "dmdf-font", c.dir.file("made")});
         ASSERT_EQ(made.status, 0) << made.err;
         EXPECT_EQ(made.out, c.dir.file("made.dmdf") + "\n");
         const std::string text = "AB? B, {Hello} ~0123";
-        for (const std::string& font : {spec, c.dir.file("made.dmdf")}) {
+        for (const std::string& font : {wanted, c.dir.file("made.dmdf")}) {
             const lgtest::ConvertRun r = c.run({"--size", "128x14", "--font", font, "--text", text, "--at", "1,1", "--quiet",
-                                                c.dir.file(font == spec ? "direct.txt" : "again.txt")});
+                                                c.dir.file(font == wanted ? "direct.txt" : "again.txt")});
             ASSERT_EQ(r.status, 0) << r.err;
         }
-        EXPECT_EQ(readAll(c.dir.file("again.txt")), readAll(c.dir.file("direct.txt"))) << spec;
+        EXPECT_EQ(readAll(c.dir.file("again.txt")), readAll(c.dir.file("direct.txt"))) << wanted;
         EXPECT_NE(readAll(c.dir.file("direct.txt")).find('3'), std::string::npos);
     }
     // The tiny font's file: cells 4 x 4, 'A' as levels 0 and 4 in a record 4 wide.

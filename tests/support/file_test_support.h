@@ -92,10 +92,10 @@ struct FakeDialogs {
         };
         app.dialogs.askText = [](void* user, lg::TextRequest* request) {
             auto* self = static_cast<FakeDialogs*>(user);
-            self->fontShown = request->fontname;
+            self->fontShown = request->fontresolved;
             if (self->text.empty()) return false;
             std::snprintf(request->text, sizeof request->text, "%s", self->text.c_str());
-            if (!self->pickedFont.empty()) std::snprintf(request->fontspec, sizeof request->fontspec, "%s", self->pickedFont.c_str());
+            if (!self->pickedFont.empty()) std::snprintf(request->fontname, sizeof request->fontname, "%s", self->pickedFont.c_str());
             return true;
         };
     }

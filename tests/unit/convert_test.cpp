@@ -42,7 +42,7 @@ TEST(Convert, HelpListsEveryOption) {
     EXPECT_EQ(firstLine(r.out), "Usage: lumagrid-convert [OPTIONS] INPUT OUTPUT");
     for (const char* option : {"--size WxH", "--colors N", "--darkest P", "--stencil S", "--load KIND", "--dither MODE",
                                "--fit MODE", "--to FORMAT", "--stencil-mode", "--scheme D,C", "--delay MS", "--first N",
-                               "--last M", "--text TEXT", "--font SPEC", "--show-font", "--text-levels", "--align H",
+                               "--last M", "--text TEXT", "--font FONT", "--show-font", "--text-levels", "--align H",
                                "--valign V", "--at X,Y", "--color INDEX", "--background INDEX", "--scroll DIR",
                                "--step N", "--play", "--output DEVICE", "--loop N", "--panel-fit MODE",
                                "--panel-brightness N", "--quiet", "--version", "dmdf-font"})

@@ -230,7 +230,7 @@ TEST(ConsoleDialogs, TextIsOneLineAfterTheFont) {
     for (const Case& c : cases) {
         Console console(c.typed);
         lg::TextRequest request;
-        request.fontname = "Terminus Medium, 12 dots high";
+        request.fontresolved = "Terminus Medium, 12 dots high";
         EXPECT_EQ(console.dialogs.askText(console.dialogs.user, &request), c.given) << c.typed;
         EXPECT_EQ(std::string(request.text), c.text);
         EXPECT_EQ(console.output().rfind("Text in Terminus Medium, 12 dots high\nText (empty line cancels): ", 0), 0u);

@@ -205,7 +205,7 @@ TEST(TextCommand, FloatsTheLineAtTheCursorInDrawcolor) {
     lgtest::FakeDialogs dialogs;
     dialogs.attach(app);
     const std::string font = dir.write("ab.dmdf", lgtest::dmdfFontBytes(3, AB));
-    std::snprintf(app->fontspec, sizeof app->fontspec, "%s", font.c_str());
+    std::snprintf(app->fontname, sizeof app->fontname, "%s", font.c_str());
     app.fillCurrent(3);
     app->editor.drawcolor = 2;
     app->editor.cursorx = app->editor.cursory = 1;
@@ -235,7 +235,7 @@ TEST(TextCommand, FloatsTheLineAtTheCursorInDrawcolor) {
     lg::keyboardHandler(app, 'T');
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0].first, "Text");
-    EXPECT_EQ(std::string(app->fontspec), font);
+    EXPECT_EQ(std::string(app->fontname), font);
     EXPECT_EQ(app.current(), std::vector<uint8_t>(32, 3));
 }
 
