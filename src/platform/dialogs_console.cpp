@@ -23,10 +23,10 @@ enum class Line { Read, TooLong, End };
 // A path line and the carriage return of a Windows line end.
 constexpr size_t LINE_BUFFER = PATH_BUFFER + 1;
 
-// One line without its line end into `line` (LINE_BUFFER bytes). A line of more than
-// PATH_BUFFER - 1 characters is consumed whole and reported as TooLong; a last line without
-// a line end still counts.
-Line readLine(std::FILE* in, char* line) {
+// One line without its line end into `line` (LINE_BUFFER bytes). A line of more than `limit`
+// (at most PATH_BUFFER - 1) characters is consumed whole and reported as TooLong; a last line
+// without a line end still counts.
+Line readLine(std::FILE* in, char* line, size_t limit = PATH_BUFFER - 1) {
     size_t length = 0;
     bool tooLong = false;
     int c;
@@ -40,24 +40,22 @@ Line readLine(std::FILE* in, char* line) {
     if (c == EOF && length == 0 && !tooLong) return Line::End;
     if (length > 0 && line[length - 1] == '\r') --length;
     line[length] = '\0';
-    return tooLong || length > PATH_BUFFER - 1 ? Line::TooLong : Line::Read;
+    return tooLong || length > limit ? Line::TooLong : Line::Read;
 }
 
 // The cancel of a path that does not fit PATH_BUFFER, wherever it is found too long.
-void cancelTooLong(std::FILE* out) {
-    std::fprintf(out, "Cancelled: a path holds at most %zu characters.\n", PATH_BUFFER - 1);
-}
+const std::string PATH_TOO_LONG = "a path holds at most " + std::to_string(PATH_BUFFER - 1) + " characters";
+void cancelTooLong(std::FILE* out) { std::fprintf(out, "Cancelled: %s.\n", PATH_TOO_LONG.c_str()); }
 
-// Reads the path line after the prompt; false for a cancel (reported when not plain).
-bool readPath(std::FILE* in, std::FILE* out, char* line) {
-    std::fputs("Path (empty line cancels): ", out);
-    std::fflush(out);
-    switch (readLine(in, line)) {
+// Reads the answer line after its prompt, of at most `limit` characters; false for a cancel,
+// said on out: the end of input, a line too long (tooLong says what), an empty line.
+bool readAnswer(std::FILE* in, std::FILE* out, char* line, size_t limit, const char* tooLong) {
+    switch (readLine(in, line, limit)) {
         case Line::End:
             std::fputs("\nCancelled.\n", out);
             return false;
         case Line::TooLong:
-            cancelTooLong(out);
+            std::fprintf(out, "Cancelled: %s.\n", tooLong);
             return false;
         case Line::Read:
             break;
@@ -67,6 +65,13 @@ bool readPath(std::FILE* in, std::FILE* out, char* line) {
         return false;
     }
     return true;
+}
+
+// Reads the path line after the prompt; false for a cancel (reported when not plain).
+bool readPath(std::FILE* in, std::FILE* out, char* line) {
+    std::fputs("Path (empty line cancels): ", out);
+    std::fflush(out);
+    return readAnswer(in, out, line, PATH_BUFFER - 1, PATH_TOO_LONG.c_str());
 }
 
 bool askOpenPath(void* user, const FileFilter* filters, int count, char* path, FitMode*, Timing*) {
@@ -130,25 +135,13 @@ bool askSavePath(void* user, FileFilter filter, const char* defaultext, bool con
 }
 
 bool askText(void* user, TextRequest* request) {
-    static_assert(TEXT_BUFFER <= PATH_BUFFER, "a line of text fits the line reader");
+    static_assert(TEXT_BUFFER <= LINE_BUFFER, "a line of text fits the line reader");
     std::FILE* out = output(user);
     std::fprintf(out, "Text in %s\nText (empty line cancels): ", request->fontresolved);
     std::fflush(out);
     char line[LINE_BUFFER];
-    switch (readLine(input(user), line)) {
-        case Line::End:
-            std::fputs("\nCancelled.\n", out);
-            return false;
-        case Line::TooLong:
-            std::fprintf(out, "Cancelled: a line of text holds at most %zu bytes.\n", TEXT_BUFFER - 1);
-            return false;
-        case Line::Read:
-            break;
-    }
-    if (line[0] == '\0') {
-        std::fputs("Cancelled.\n", out);
-        return false;
-    }
+    const std::string tooLong = "a line of text holds at most " + std::to_string(TEXT_BUFFER - 1) + " bytes";
+    if (!readAnswer(input(user), out, line, TEXT_BUFFER - 1, tooLong.c_str())) return false;
     std::memcpy(request->text, line, std::strlen(line) + 1);
     return true;
 }

@@ -141,59 +141,42 @@ bool askReplace(GtkWidget* parent, const std::string& question) {
 // A path that does not fit PATH_BUFFER.
 std::string tooLong() { return "The path is longer than " + std::to_string(PATH_BUFFER - 1) + " characters."; }
 
-// The fit choice of the open dialog: one option per word of --fit.
+// A choice of the open dialog: one option per word of its command-line option, each with
+// its label, starting from the command line's value.
+template <typename T, size_t N>
+void addChoice(GtkFileChooser* chooser, const char* id, const char* label, const Word<T> (&words)[N],
+               const char* const (&labels)[N], T value) {
+    const char* ids[N + 1] = {};
+    const char* shown[N + 1] = {};
+    const char* selected = words[0].text;
+    for (size_t i = 0; i < N; ++i) {
+        ids[i] = words[i].text;
+        shown[i] = labels[i];
+        if (words[i].value == value) selected = words[i].text;
+    }
+    gtk_file_chooser_add_choice(chooser, id, label, ids, shown);
+    gtk_file_chooser_set_choice(chooser, id, selected);
+}
+
+template <typename T, size_t N>
+void readChoice(GtkFileChooser* chooser, const char* id, const Word<T> (&words)[N], T* value) {
+    if (const char* chosen = gtk_file_chooser_get_choice(chooser, id)) lookUp(words, chosen, *value);
+}
+
 constexpr const char* FIT_CHOICE = "fit";
 constexpr const char* FIT_LABELS[] = {"None (same size only)", "Stretch", "Contain (black bars)", "Cover (cut to fill)"};
 static_assert(std::size(FIT_LABELS) == std::size(FIT_WORDS));
-
-void addFitChoice(GtkFileChooser* chooser, FitMode fit) {
-    const char* ids[std::size(FIT_WORDS) + 1] = {};
-    const char* labels[std::size(FIT_WORDS) + 1] = {};
-    const char* selected = FIT_WORDS[0].text;
-    for (size_t i = 0; i < std::size(FIT_WORDS); ++i) {
-        ids[i] = FIT_WORDS[i].text;
-        labels[i] = FIT_LABELS[i];
-        if (FIT_WORDS[i].value == fit) selected = FIT_WORDS[i].text;
-    }
-    gtk_file_chooser_add_choice(chooser, FIT_CHOICE, "Fit to the display:", ids, labels);
-    gtk_file_chooser_set_choice(chooser, FIT_CHOICE, selected);
-}
-
-void readFitChoice(GtkFileChooser* chooser, FitMode* fit) {
-    const char* chosen = gtk_file_chooser_get_choice(chooser, FIT_CHOICE);
-    if (chosen) fitModeFromWord(chosen, *fit);
-}
-
-// The timing choice of the animation keys' open dialog: one option per word of --timing.
 constexpr const char* TIMING_CHOICE = "timing";
 constexpr const char* TIMING_LABELS[] = {"One page per frame", "Keep the source's speed"};
 static_assert(std::size(TIMING_LABELS) == std::size(TIMING_WORDS));
-
-void addTimingChoice(GtkFileChooser* chooser, Timing timing) {
-    const char* ids[std::size(TIMING_WORDS) + 1] = {};
-    const char* labels[std::size(TIMING_WORDS) + 1] = {};
-    const char* selected = TIMING_WORDS[0].text;
-    for (size_t i = 0; i < std::size(TIMING_WORDS); ++i) {
-        ids[i] = TIMING_WORDS[i].text;
-        labels[i] = TIMING_LABELS[i];
-        if (TIMING_WORDS[i].value == timing) selected = TIMING_WORDS[i].text;
-    }
-    gtk_file_chooser_add_choice(chooser, TIMING_CHOICE, "Timing:", ids, labels);
-    gtk_file_chooser_set_choice(chooser, TIMING_CHOICE, selected);
-}
-
-void readTimingChoice(GtkFileChooser* chooser, Timing* timing) {
-    const char* chosen = gtk_file_chooser_get_choice(chooser, TIMING_CHOICE);
-    if (chosen) lookUp(TIMING_WORDS, chosen, *timing);
-}
 
 bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMode* fit, Timing* timing) {
     if (!toolkitReady()) return consoleDialogs().askOpenPath(nullptr, filters, count, path, fit, timing);
     GtkWidget* dialog = newChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     for (int i = 0; i < count; ++i) addFilter(chooser, filters[i], i == 0);
-    if (fit) addFitChoice(chooser, *fit);
-    if (timing) addTimingChoice(chooser, *timing);
+    if (fit) addChoice(chooser, FIT_CHOICE, "Fit to the display:", FIT_WORDS, FIT_LABELS, *fit);
+    if (timing) addChoice(chooser, TIMING_CHOICE, "Timing:", TIMING_WORDS, TIMING_LABELS, *timing);
 
     bool chosen = false;
     while (!chosen && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -202,8 +185,8 @@ bool askOpenPath(void*, const FileFilter* filters, int count, char* path, FitMod
         switch (checkOpenPath(name)) {
             case OpenPathCheck::Ok:
                 accept(name, path);
-                if (fit) readFitChoice(chooser, fit);
-                if (timing) readTimingChoice(chooser, timing);
+                if (fit) readChoice(chooser, FIT_CHOICE, FIT_WORDS, fit);
+                if (timing) readChoice(chooser, TIMING_CHOICE, TIMING_WORDS, timing);
                 chosen = true;
                 break;
             case OpenPathCheck::TooLong:
