@@ -66,3 +66,11 @@ table_row() {
     printf "%-18s | %9.1f %9.1f %6.2f | %9.0f %9.0f %6s | %9.1f %9.1f\n", n, ow / 1000, tw / 1000, ow / tw,
       oc * 1000, tc * 1000, (tc > 0 ? sprintf("%.2f", oc / tc) : "-"), ok / 1024, tk / 1024 }'
 }
+
+# Makes $work/hd.mp4: $1 seconds of 1920 x 1080 H.264 at 30 frames/s, from ffmpeg's test
+# pattern, as the full-HD benchmarks use it.
+make_hd_clip() {
+  echo "making a $1 s 1920 x 1080 H.264 clip at 30 frames/s ..."
+  ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t "$1" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p "$work/hd.mp4"
+}

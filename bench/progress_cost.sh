@@ -16,9 +16,7 @@ source bench/bench_common.sh
 source bench/video_side_by_side.sh
 
 clip=$work/hd.mp4
-echo "making a ${seconds} s 1920 x 1080 H.264 clip at 30 frames/s ..."
-ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -t "$seconds" \
-  -c:v libx264 -preset veryfast -pix_fmt yuv420p "$clip"
+make_hd_clip "$seconds"
 "$converter" --quiet --fit cover "$clip" "$work/out.txt"  # warms the cache
 
 quiet_w=() quiet_c=() shown_w=() shown_c=()
