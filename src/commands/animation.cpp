@@ -76,7 +76,8 @@ struct StagedPages {
         const size_t slot = frames.size() % perblock;
         try {
             if (slot == 0) {
-                blocks.reserve(blocks.size() + 1);
+                // Room first, so that a block once allocated is always held by the list.
+                if (blocks.size() == blocks.capacity()) blocks.reserve(2 * blocks.capacity() + 16);
                 auto* b = static_cast<uint8_t*>(std::malloc(perblock * pagesize));
                 if (!b) return nullptr;
                 prefault(b, perblock * pagesize);
