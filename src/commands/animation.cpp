@@ -66,11 +66,13 @@ struct StagedPages {
     StagedPages(const StagedPages&) = delete;
     StagedPages& operator=(const StagedPages&) = delete;
 
-    // Room for another frame of one page, or null without memory. A frame that filled no
-    // page gives its room to the next.
+    // Room for another frame of one page, or null without memory or past MAX_IMPORT_BYTES
+    // (roomFor(1) tells which). A frame that filled no page gives its room to the next.
     uint8_t* add() {
+        if (!roomFor(1)) return nullptr;
         if (!frames.empty() && frames.back().pages == 0) {
             frames.back().pages = 1;
+            pagecount += 1;
             return frames.back().dots;
         }
         const size_t slot = frames.size() % perblock;
@@ -84,13 +86,25 @@ struct StagedPages {
                 blocks.push_back(b);
             }
             frames.push_back({blocks.back() + slot * pagesize, 1});
+            pagecount += 1;
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
         return frames.back().dots;
     }
-    // The frame added last fills `count` pages instead of one (0: it is dropped).
-    void setLastPages(int64_t count) { frames.back().pages = count; }
+    // The frame added last fills `count` pages instead of one (0: it is dropped); false (nothing
+    // changed) when the pages would pass MAX_IMPORT_BYTES.
+    bool setLastPages(int64_t count) {
+        if (!roomFor(count - frames.back().pages)) return false;
+        pagecount += count - frames.back().pages;
+        frames.back().pages = count;
+        return true;
+    }
+    // Whether `more` pages keep all of them within MAX_IMPORT_BYTES.
+    bool roomFor(int64_t more) const {
+        return more <= std::min<int64_t>(MAX_IMPORT_BYTES / int64_t(pagesize), INT32_MAX) - pagecount;
+    }
+    int64_t pagecount = 0;  // pages the frames fill
     // Gives back the block of frame i once it is the block's last frame or the last of all.
     void placed(size_t i) {
         if ((i + 1) % perblock != 0 && i + 1 != frames.size()) return;
@@ -100,16 +114,23 @@ struct StagedPages {
 };
 
 // Puts the staged pages in place from page `start` on, as the frames came: each page written
-// gets its undo snapshot first, pages past the last are appended (a failed append leaves the
-// last page current, so the next page overwrites it), and the start page is current again
-// afterwards.
-void placeStagedPages(Lumagrid& app, StagedPages& staged, int32_t start) {
+// gets its undo snapshot first, pages past the last are appended, and the start page is
+// current again afterwards. False when an append failed for want of memory: the pages placed
+// until then stay.
+bool placeStagedPages(Lumagrid& app, StagedPages& staged, int32_t start) {
     app.store.currentpage = start;
     bool first = true;
     for (size_t i = 0; i < staged.frames.size(); ++i) {
         const StagedFrame& frame = staged.frames[i];
         for (int64_t k = 0; k < frame.pages; ++k) {
-            if (!first) advancePage(app.store);
+            if (!first) {
+                const int32_t page = app.store.currentpage;
+                advancePage(app.store);
+                if (app.store.currentpage == page) {
+                    app.store.currentpage = start;
+                    return false;
+                }
+            }
             first = false;
             saveUndoSnapshot(app.store);
             std::memcpy(currentDots(app.store), frame.dots, staged.pagesize);
@@ -117,6 +138,7 @@ void placeStagedPages(Lumagrid& app, StagedPages& staged, int32_t start) {
         staged.placed(i);
     }
     app.store.currentpage = start;
+    return true;
 }
 
 // What obtain tells of a frame besides its pixels: when it is on screen, if the source says.
@@ -137,9 +159,10 @@ ImportResult importFrames(Lumagrid& app, DitherMode mode, Timing timing, int32_t
     // The page current now takes the first frame, even if playback moves on meanwhile.
     const int32_t start = app.store.currentpage;
     StagedPages staged(app.store.pagesize);
+    const auto tooMany = [&] { return reportImport(app, ImportResult::TooManyPages, path); };
+    const auto noRoom = [&] { return staged.roomFor(1) ? reportImport(app, ImportResult::OutOfMemory, path) : tooMany(); };
     BeatPlacer placer;
     int64_t lastduration = -1;
-    int64_t pages = 0;  // staged one per frame (or its repeat) when not on the beat
     int32_t framesread = 0;
     {
         WorkScope work(app, WorkKind::Loading, count >= 0 ? count : estimate, count < 0 && estimate > 0);
@@ -157,27 +180,27 @@ ImportResult importFrames(Lumagrid& app, DitherMode mode, Timing timing, int32_t
                     clock.time.start = placer.started ? placer.laststart + gap : 0;
                 }
                 const int64_t before = placeFrame(placer, clock.time.start);
-                if (!staged.frames.empty()) staged.setLastPages(before);
+                if (!staged.frames.empty() && !staged.setLastPages(before)) return tooMany();
                 lastduration = clock.known ? clock.time.duration : -1;
                 uint8_t* page = staged.add();
-                if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
+                if (!page) return noRoom();
                 ditherIntoPage(app.palette, grid, mode, int32_t(placer.beat), page);
                 continue;
             }
             if (frame == Frame::Ready || staged.frames.empty()) {
                 uint8_t* page = staged.add();
-                if (!page) return reportImport(app, ImportResult::OutOfMemory, path);
-                if (frame == Frame::Ready) ditherIntoPage(app.palette, grid, mode, int32_t(pages), page);
+                if (!page) return noRoom();
+                if (frame == Frame::Ready) ditherIntoPage(app.palette, grid, mode, int32_t(staged.pagecount - 1), page);
                 else std::memset(page, 0, staged.pagesize);
             } else {
-                staged.setLastPages(staged.frames.back().pages + 1);
+                if (!staged.setLastPages(staged.frames.back().pages + 1)) return tooMany();
             }
-            pages += 1;
         }
-        if (timing == Timing::Source && !staged.frames.empty()) staged.setLastPages(placeLastFrame(placer, lastduration));
+        if (timing == Timing::Source && !staged.frames.empty() && !staged.setLastPages(placeLastFrame(placer, lastduration)))
+            return tooMany();
         if (!workGoesOn(app, framesread)) return ImportResult::Stopped;
     }
-    placeStagedPages(app, staged, start);
+    if (!placeStagedPages(app, staged, start)) return reportImport(app, ImportResult::OutOfMemory, path);
     return ImportResult::Loaded;
 }
 

@@ -169,6 +169,7 @@ const char* importResultMessage(ImportResult result) {
         case ImportResult::Stopped: return "was not loaded: the load was stopped";
         case ImportResult::NoReader: return "cannot be read";
         case ImportResult::NotTxt: return "is not a TXT picture of this display";
+        case ImportResult::TooManyPages: return "would fill more pages than one load may make (4 GiB of pages)";
     }
     return "";
 }

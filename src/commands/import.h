@@ -27,7 +27,12 @@ enum class ImportResult {
     Stopped,         // the work was cancelled (Esc, a signal): no page changed
     NoReader,        // the decoder of its kind of file is unavailable (its library could not be loaded)
     NotTxt,          // not a TXT picture of this display (the box names the line)
+    TooManyPages,    // its frames would fill more than MAX_IMPORT_BYTES of pages
 };
+
+// The pages one load of an animation may make: a source whose timing asks for more (hours of
+// pages, or a frame that says it lasts for years) is refused rather than filling the memory.
+constexpr int64_t MAX_IMPORT_BYTES = int64_t(4) << 30;
 
 // What a result says of the file, to follow its name ("is not a GIF file"); for WrongSize
 // the whole box text, which names no file.

@@ -60,7 +60,7 @@ ImportResult openFileAfterLastPage(Lumagrid& app, const char* path) {
     const ImportResult result = openFile(app, path);
     if (result != ImportResult::Loaded && store.pagecount > before) {
         store.currentpage = before;
-        deletePage(store);
+        dropPage(store);
         store.currentpage = 0;
     }
     return result;

@@ -150,9 +150,11 @@ void insertPage(PageStore& s) {
     s.changes += 1;
 }
 
-void deletePage(PageStore& s) {
+namespace {
+
+void removeCurrent(PageStore& s, bool keep) {
     if (s.pagecount <= 1) return;
-    if (!keepDeleted(s, s.pages[s.currentpage], s.currentpage)) releasePage(s.pages[s.currentpage]);
+    if (!keep || !keepDeleted(s, s.pages[s.currentpage], s.currentpage)) releasePage(s.pages[s.currentpage]);
     std::memmove(&s.pages[s.currentpage], &s.pages[s.currentpage + 1],
                  sizeof(StoredPage) * size_t(s.pagecount - s.currentpage - 1));
     s.pagecount -= 1;
@@ -161,6 +163,11 @@ void deletePage(PageStore& s) {
     if (s.currentpage == s.pagecount) s.currentpage = s.pagecount - 1;
     s.changes += 1;
 }
+
+}  // namespace
+
+void deletePage(PageStore& s) { removeCurrent(s, true); }
+void dropPage(PageStore& s) { removeCurrent(s, false); }
 
 bool undeletePage(PageStore& s) {
     if (s.deletedcount == 0 || !ensureCapacity(s, s.pagecount + 1)) return false;

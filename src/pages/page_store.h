@@ -33,6 +33,9 @@ void insertPage(PageStore& store);
 // DELETED_PAGE_BYTES (the latest one always is); when that memory cannot be had for the
 // list, the page is released as it goes.
 void deletePage(PageStore& store);
+// Removes the current page as deletePage does, but for good: the page was never the user's
+// (an append taken back), so undeletePage does not offer it.
+void dropPage(PageStore& store);
 constexpr size_t DELETED_PAGE_BYTES = size_t(64) << 20;
 // The page deleted last comes back at the index it had (the end of the store when that is
 // now past it) as the current page, with its history; an active range that ends at the last

@@ -189,7 +189,7 @@ std::string sizesOf(FT_Face face) {
 
 // Picks the strike or sets the outline size; NoSize when a bitmap font has no strike of it.
 FontOpen setSize(FT_Face face, double asked, char* error) {
-    if (asked < 0 || asked > MAX_SIZE) {
+    if (!(asked >= 0 && asked <= MAX_SIZE)) {  // NaN too
         std::snprintf(error, FONT_ERROR, "a font size of %g dots is out of range (1 to %g)", asked, MAX_SIZE);
         return FontOpen::NoSize;
     }
@@ -211,7 +211,8 @@ FontOpen setSize(FT_Face face, double asked, char* error) {
     }
     if (asked == 0) strike = smallest;
     if (strike < 0) {
-        std::snprintf(error, FONT_ERROR, "%s has no size of %d dots; its sizes are %s", face->family_name, size,
+        std::snprintf(error, FONT_ERROR, "%s has no size of %d dots; its sizes are %s",
+                      face->family_name ? face->family_name : "the font", size,
                       sizesOf(face).c_str());
         return FontOpen::NoSize;
     }

@@ -28,7 +28,7 @@ struct Ddp {
 bool sendPacket(Ddp& d, size_t length, char* why) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (;;) {
-        if (::send(d.fd, d.packet, length, 0) == ssize_t(length)) return true;
+        if (::send(d.fd, d.packet, length, MSG_DONTWAIT) == ssize_t(length)) return true;
         const int error = errno;
         if ((error == EAGAIN || error == ENOBUFS || error == EINTR) && std::chrono::steady_clock::now() < deadline) {
             pollfd p{d.fd, POLLOUT, 0};

@@ -487,6 +487,30 @@ TEST(AnimationTiming, GifOnTheBeatPlaysAsLongAsTheSourceWhenSavedAgain) {
     EXPECT_EQ(g.app->store.pagecount, 6);
 }
 
+// Timestamps that would fill more pages than a load may make (a jump of years, the ends of
+// the clock) are refused with their own box before any page is placed; nothing changes.
+TEST(AnimationTiming, TimestampsOfYearsAreRefusedNotPlaced) {
+    const std::vector<int64_t> cases[] = {
+        {0, int64_t(1) << 45},
+        {0, 25000, INT64_MAX},
+        {INT64_MIN, 0, INT64_MAX},
+    };
+    for (const std::vector<int64_t>& starts : cases) {
+        Fixture f(lgtest::settings(2, 2));
+        f.dialogs.timingChosen = lg::Timing::Source;
+        FakeVideo video;
+        video.info = {2, 2, int32_t(starts.size())};
+        video.frames.assign(starts.size(), 255);
+        video.starts = starts;
+        video.attach(f.app);
+        EXPECT_EQ(f.load("jump.mkv", ""), lg::ImportResult::TooManyPages) << starts.back();
+        EXPECT_EQ(f.app->store.pagecount, 1);
+        EXPECT_EQ(f.undoDepth(0), 0);
+        ASSERT_EQ(f.dialogs.errors.size(), 1u);
+        EXPECT_NE(f.dialogs.errors[0].second.find("would fill more pages than one load may make"), std::string::npos);
+    }
+}
+
 // On the beat a video's frames from position 0 on are placed by their timestamps, a variable
 // rate included; the last lasts as long as the gap before it.
 TEST(AnimationTiming, VideoFramesOnTheBeatByTheirTimestamps) {

@@ -93,6 +93,7 @@ TEST(OpenFile, AfterTheLastPageTheRestoredPagesStay) {
     EXPECT_EQ(lg::openFileAfterLastPage(app, bad.c_str()), ImportResult::NotTxt);
     EXPECT_EQ(app->store.pagecount, 2);
     EXPECT_EQ(app->store.currentpage, 0);
+    EXPECT_EQ(app->store.deletedcount, 0) << "the page taken back is not offered by U";
 
     ASSERT_EQ(lg::openFileAfterLastPage(app, txt.c_str()), ImportResult::Loaded);
     EXPECT_EQ(app->store.pagecount, 4);
