@@ -80,6 +80,20 @@ kill $listener 2>/dev/null
 wait $listener 2>/dev/null
 check "--play --loop 0 stops at SIGINT with 130 and one line" \
     '[[ $rc -eq 130 && $(cat "$work/err") == "lumagrid-convert: stopped by SIGINT; no file was written" ]]'
+# --text - waiting for its input is stopped as well: no page was typed, no file written.
+mkfifo "$work/silent"
+exec 7<>"$work/silent"  # held open for writing, so the input never ends
+"$convert" --size 32x16 --text - "$work/waiting.txt" <&7 >/dev/null 2>"$work/err" &
+typist=$!
+sleep 0.5
+kill -INT $typist
+for _ in {1..50}; do kill -0 $typist 2>/dev/null || break; sleep 0.1; done
+kill -KILL $typist 2>/dev/null  # still waiting after 5 s: the check below fails
+wait $typist
+rc=$?
+exec 7>&-
+check "--text - waiting for standard input stops at SIGINT with 130, nothing written" \
+    '[[ $rc -eq 130 && ! -e "$work/waiting.txt" && $(cat "$work/err") == "lumagrid-convert: stopped by SIGINT; no file was written" ]]'
 "$convert" --size 3x2 --play --output ddp:127.0.0.1:9 --delay 40 "$work/three.txt" >/dev/null 2>"$work/err"
 rc=$?
 check "--play to a port where nothing listens exits 1 with the reason" \

@@ -1,5 +1,6 @@
 #include "commands/convert.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -631,12 +632,25 @@ int openFontOf(const Options& o, const ConvertSources& sources, Font& font, FILE
     return 0;
 }
 
-std::string readAllText(FILE* in) {
+// Standard input to its end, or until a signal asks the run to stop: the reads resume after
+// a signal, so the input is waited for in slices of 100 ms and the flag looked at between.
+std::string readAllText(FILE* in, const volatile std::sig_atomic_t* stop) {
     std::string text;
     char buffer[1 << 16];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-    return text;
+    const int fd = fileno(in);
+    if (fd < 0) {  // a stream of memory: nothing to wait for
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+        return text;
+    }
+    for (;;) {
+        if (stopAsked(stop)) return text;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR) return text;
+    }
 }
 
 // The pages of the text, made one by one as the save asks for them.
@@ -652,7 +666,12 @@ int typeText(Lumagrid& app, const Options& o, const ConvertSources& sources, con
     Font font;
     if (const int failed = openFontOf(o, sources, font, err)) return failed;
     const bool fromInput = std::strcmp(o.text, "-") == 0;
-    std::vector<std::string> lines = textLines(fromInput ? readAllText(sources.textinput ? sources.textinput : stdin) : o.text);
+    std::vector<std::string> lines =
+        textLines(fromInput ? readAllText(sources.textinput ? sources.textinput : stdin, sources.stop) : o.text);
+    if (stopAsked(sources.stop)) {
+        closeFont(font);
+        return stoppedBy(sources, err);
+    }
     TextStyle style;
     style.color = uint32_t(color);
     style.dither = o.dither;
@@ -702,6 +721,9 @@ int exportFont(const Options& o, const ConvertSources& sources, FILE* out, FILE*
         abandonOutputFile(file);
         status = fail(err, std::string(font.info.name) + ": " +
                                (written == DmdfFontWrite::TooLarge ? DMDF_FONT_TOO_LARGE : DMDF_FONT_NO_GLYPHS));
+    } else if (stopAsked(sources.stop)) {
+        abandonOutputFile(file);
+        status = stoppedBy(sources, err);
     } else if (!finishOutputFile(file)) {
         status = fail(err, std::string("cannot write ") + path);
     } else if (!o.quiet) {

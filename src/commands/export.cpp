@@ -263,6 +263,7 @@ bool writeFile(Lumagrid& app, ExportKind kind, const PageSource& source, const E
             for (int32_t page = file.firstpage; page <= file.lastpage; ++page) {
                 if (page > file.firstpage) writeOutput(out, "\n", 1);
                 writeTxtPage(pageDots(pages, page), app.settings.xres, app.settings.yres, line.data(), out);
+                if (!pageWritten(app, pages, page)) return abandon(out);
             }
             break;
         }
@@ -321,10 +322,6 @@ std::string numberedPath(const std::string& path, int64_t number, size_t tail) {
     std::snprintf(digits, sizeof digits, "%06d", int(number % 1000000));
     const size_t at = path.size() > tail ? path.size() - tail : 0;
     return path.substr(0, at) + digits + path.substr(at);
-}
-
-std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path) {
-    return planFiles(kind, path, app.store.firstactive, app.store.lastactive);
 }
 
 std::vector<ExportFile> planFiles(ExportKind kind, const std::string& path, int32_t first, int32_t last) {

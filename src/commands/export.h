@@ -53,7 +53,7 @@ struct PageSource {
 };
 
 // Asks for a path and writes the active range (keys s d a b ,). Several files of one
-// command are numbered (see planExport); when any of them exists, the dialogs' confirmReplace
+// command are numbered (see planFiles); when any of them exists, the dialogs' confirmReplace
 // asks first (replaceQuestion) and "no" writes nothing. The files are written beside their
 // targets, reporting progress page by page (commands/work.h), and replace their targets
 // only once all of them are complete: a failed or stopped save creates and replaces
@@ -63,12 +63,11 @@ ExportResult exportActiveRange(Lumagrid& app, ExportKind kind, std::vector<Expor
 // The same save of the pages of a source, numbered by their numbers there.
 ExportResult exportPages(Lumagrid& app, ExportKind kind, const PageSource& pages, std::vector<ExportFile>* written = nullptr);
 
-// The files a command writes for the chosen path, in order: one per page of the active range
+// The files a command writes for the chosen path, in order: one per page of first..last
 // (PGM, PNG, single-frame font), one per 95 pages (full-page font) or one in all (TXT, GIF).
 // With more than one page in the range the files (not TXT or GIF) are numbered: page p, or
-// for the full-page font firstactive + n for file n, goes in front of the last 4 (PGM, PNG)
-// or 5 (font) characters of the path. Empty when the range is empty.
-std::vector<ExportFile> planExport(const Lumagrid& app, ExportKind kind, const std::string& path);
+// for the full-page font first + n for file n, goes in front of the last 4 (PGM, PNG) or 5
+// (font) characters of the path. Empty when the range is empty.
 std::vector<ExportFile> planFiles(ExportKind kind, const std::string& path, int32_t first, int32_t last);
 
 // The delay of page k of an animation of pages delayms apart, in hundredths of a second:

@@ -379,7 +379,15 @@ void releaseLeft(Lumagrid& app) {
 }  // namespace
 
 void mouseHandler(Lumagrid& app, int button, int state, int x, int y, int modifiers) {
-    if (app.work.running) return;
+    if (app.work.running) {
+        // A button let go while a load or save runs still ends its stroke or drag, drawing
+        // nothing (the pages belong to the work), so the next press starts afresh.
+        if (state != MOUSE_DOWN) {
+            releaseButton(app.editor, button);
+            if (button == MOUSE_LEFT_BUTTON) app.drawing.drag.active = app.drawing.floating.moving = false;
+        }
+        return;
+    }
     mapWindowToDot(app, x, y);
     if (state != MOUSE_DOWN) {
         releaseButton(app.editor, button);

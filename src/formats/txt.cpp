@@ -145,14 +145,6 @@ std::string txtReadMessage(const TxtRead& read, int32_t xres, int32_t yres, uint
     return "";
 }
 
-void writeTxtPages(const PageStore& s, int32_t first, int32_t last, OutputFile& out) {
-    std::vector<char> line(size_t(s.xres) + 1);
-    for (int32_t page = first; page <= last; ++page) {
-        if (page > first) writeOutput(out, "\n", 1);
-        writeTxtPage(s.pages[page].dots, s.xres, s.yres, line.data(), out);
-    }
-}
-
 void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, char* line, OutputFile& out) {
     const size_t width = size_t(xres);
     line[width] = '\n';

@@ -47,10 +47,9 @@ void releaseTxtRead(TxtRead& read);
 // holds 5 of the 8 dots of a row".
 std::string txtReadMessage(const TxtRead& read, int32_t xres, int32_t yres, uint32_t numcolors);
 
-// Writes pages first..last (first <= last) in the layout above. Every dot must be below
-// TXT_LEVELS, which holds for every page of a display of at most TXT_LEVELS colours.
-void writeTxtPages(const PageStore& store, int32_t first, int32_t last, OutputFile& out);
-// The rows of one page (xres * yres dots), through `line`, a buffer of xres + 1 characters.
+// The rows of one page (xres * yres dots) in the layout above, through `line`, a buffer of
+// xres + 1 characters. Every dot must be below TXT_LEVELS, which holds for every page of a
+// display of at most TXT_LEVELS colours.
 void writeTxtPage(const uint8_t* dots, int32_t xres, int32_t yres, char* line, OutputFile& out);
 
 }  // namespace lg
